@@ -1,0 +1,95 @@
+// LayerStack: the images of one working resolution, addressed by a signed index.
+//   -1 SLOT_CANVAS, -2 SLOT_BLACK, -3 SLOT_WHITE, -4 SLOT_SPARE, 0..count-1 the appended images.
+// A copy of a stack is a shallow record copy: it shares every image and pixel buffer, so
+// drawing through a copy draws into the original's images. Nothing is ever released.
+//
+// The operations are grouped by family, one source file each:
+//   layer_stack.cpp  set-up, appending, accessors, clear
+//   blend.cpp        copy, cross-fade, add/subtract, solarize, offsets, feedback, rects, noise
+//   filters.cpp      edge trace, row/column blurs, pixelate, radial blur, zoom smear
+//   generators.cpp   sprinkled columns, sine plasma
+//   sprites.cpp      sprite drawing at natural size and zoomed
+//   assets/picture_loader.cpp   AddPng
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "imaging/image.h"
+
+enum LayerSlot : int {
+  SLOT_CANVAS = -1,
+  SLOT_BLACK = -2,
+  SLOT_WHITE = -3,
+  SLOT_SPARE = -4,
+};
+
+struct LayerStack {
+  std::vector<Image*> items;
+  Image canvas;
+  Image black;
+  Image white;
+  Image spare;
+  int32_t count = 0;
+  uint8_t plasmaRows[480] = {};
+  uint8_t plasmaColumns[640] = {};
+  int32_t width = 0;
+  int32_t height = 0;
+  int32_t pixelCount = 0;
+
+  // --- set-up and accessors ---
+  void Setup(int width, int height, uint32_t canvasColor);
+  Image* AppendImage();
+  void AddBlank(int width, int height, uint32_t color);
+  void AddPng(const char* path);
+  void SetDrawMode(int index, int mode) { Resolve(index)->SetDrawMode(mode); }
+  void Clear(int dst, uint32_t color) { Resolve(dst)->Fill(color); }
+
+  Image* Resolve(int index) {
+    switch (index) {
+      case SLOT_CANVAS: return &canvas;
+      case SLOT_BLACK: return &black;
+      case SLOT_WHITE: return &white;
+      case SLOT_SPARE: return &spare;
+      default: return items[index];
+    }
+  }
+  uint32_t* Pixels(int index) { return Resolve(index)->pixels; }
+  int Width(int index) { return Resolve(index)->width; }
+  int Height(int index) { return Resolve(index)->height; }
+  int PixelCount(int index) { return Resolve(index)->pixelCount; }
+  int GetDrawMode(int index) { return Resolve(index)->drawMode; }
+  uint32_t* Palette(int index) { return Resolve(index)->palette; }
+  bool IsPalettised(int index) { return Resolve(index)->palettised; }
+
+  // --- blending ---
+  void Copy(int dst, int src);
+  void CrossFade(int dst, int a, int b, int amount);
+  void AddImage(int dst, int src);
+  void AddScaled(int dst, int src, int level);
+  void SubtractScaled(int dst, int src, int level);
+  void Solarize(int dst, int src, int level);
+  void BlitOffset(int dst, int src, int x, int y);
+  void Feedback(int dst, int src, int passes);
+  void AddRect(int dst, int x, int y, int w, int h, uint32_t color);
+  void Noise(int dst, uint32_t tint);
+
+  // --- filters and distortions ---
+  void EdgeTrace(int dst, int src);
+  void BlurRows(int src, int dst, int width, int height, int radius);
+  void BlurColumns(int src, int dst, int width, int height, int radius);
+  void Pixelate(int dst, int src, int block);
+  void RadialBlur(int dst, int cx, int cy, double strength);
+  void ZoomSmear(int dst, float factor);
+
+  // --- generators and sprites ---
+  void SprinkleColumn(int dst, int x, int freq, int range);
+  void SinePlasma(int dst, float time);
+  void DrawSprite(int dst, int sprite, int x, int y, int level);
+  void DrawSpriteScaled(int dst, int sprite, int cx, int cy, float scale, int level);
+};
+
+// The plasma's phases belong to the process, not to a stack.
+extern float plasmaPhaseA;
+extern float plasmaPhaseB;
+extern float plasmaPhaseC;
