@@ -89,3 +89,11 @@ bool ClientToScreen(HWND window, POINT* point);
 int MessageBoxA(HWND window, const char* text, const char* caption, UINT type);
 [[noreturn]] void ExitProcess(UINT exitCode);
 void Sleep(uint32_t milliseconds);
+
+// Puts a message at the end of the program's own queue, as posted messages are.
+bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// SDL's reason for the last window-system failure, for the caller's error line.
+const char* WindowSystemError();
+// The SDL window behind a handle, for the presentation layer.
+struct SDL_Window;
+SDL_Window* WindowSdlHandle(HWND window);

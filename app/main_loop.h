@@ -1,0 +1,43 @@
+// The frame loop: tick the clock, compose the canvas, stop at 90 s, step the music volume,
+// clear and place the frame, double the 320x200 canvas into the 640x480 frame with the
+// alternating partial refresh, present.
+#pragma once
+
+#include <cstdint>
+
+#include "imaging/layer_stack.h"
+
+constexpr int FRAME_WIDTH = 640;
+constexpr int FRAME_HEIGHT = 480;
+constexpr int CANVAS_WIDTH = 320;
+constexpr int CANVAS_HEIGHT = 200;
+constexpr float END_TIME = 90.0f;
+
+extern LayerStack screenStack;  // 640x480: its canvas is the frame
+extern LayerStack workStack;    // 320x200: its canvas is what the timeline composes
+
+extern int canvasTop;
+extern int doublingPhase;
+extern int clearPendingAt12;
+extern int clearPendingAt35;
+
+// What a frame runs besides the loop's own steps. compose and volumeStep may be null;
+// presented, when set, runs after each presented frame (the capture tool grabs it there).
+struct FrameSteps {
+  void (*compose)(float t);
+  void (*volumeStep)(float t);
+  void (*presented)(float t);
+};
+
+void RunMainLoop(const FrameSteps& steps);
+
+// The frame clears and the slides: sets and returns canvasTop for time t.
+int PlaceCanvas(float t);
+
+// Writes three of the four frame pixels of every doubled block: with phase 1 the even
+// rows in full and the odd columns of the odd rows; with phase 0 the even columns of the
+// even rows and the odd rows in full. frame is 640 wide; canvas 320x200.
+void DoubleCanvas(const uint32_t* canvas, uint32_t* frame, int top, int phase);
+
+// Every pixel of the 400 doubled rows from frame row top (the loading phase's doubling).
+void DoubleCanvasFull(const uint32_t* canvas, uint32_t* frame, int top);

@@ -1,0 +1,138 @@
+#include "display/gl_window.h"
+
+#include <cstdio>
+#include <cstring>
+
+int quitRequested = 0;
+HWND windowHandle = nullptr;
+IDirectDraw* directDraw = nullptr;
+IDirectDrawSurface* primarySurface = nullptr;
+IDirectDrawSurface* frameSurface = nullptr;
+IDirectDrawClipper* clipper = nullptr;
+
+namespace {
+
+[[noreturn]] void FailStartup(const char* what, const char* reason) {
+  std::fprintf(stderr, "intro: cannot %s: %s\n", what, reason && *reason ? reason : "unknown reason");
+  ExitProcess(1);
+}
+
+}  // namespace
+
+ATOM RegisterWindowClass(WNDPROC procedure, HINSTANCE instance, const char* className) {
+  WNDCLASSA wc;
+  std::memset(&wc, 0, sizeof wc);
+  wc.style = CS_HREDRAW | CS_VREDRAW;
+  wc.lpfnWndProc = procedure;
+  wc.hInstance = instance;
+  wc.hIcon = LoadIconA(instance, nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.hbrBackground = GetStockObject(BLACK_BRUSH);
+  wc.lpszClassName = className;
+  return RegisterClassA(&wc);
+}
+
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    case WM_CLOSE:  // the window stays: the show ends through its own end sequence
+      quitRequested = 1;
+      return 0;
+    case WM_KEYDOWN:
+      if (wParam == VK_ESCAPE) quitRequested = 1;
+      return 0;
+    default:
+      return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+int InitDirectDraw(HWND window, int width, int height, int fullscreen) {
+  if (DirectDrawCreate(nullptr, &directDraw, nullptr) != DD_OK) return -1;
+  const uint32_t level = fullscreen ? (DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN) : DDSCL_NORMAL;
+  if (directDraw->SetCooperativeLevel(window, level) != DD_OK) return -2;
+  if (fullscreen && directDraw->SetDisplayMode(width, height, 32) != DD_OK) return -3;
+  return 0;
+}
+
+bool CreateSurfaces(HWND window, int width, int height) {
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_CAPS;
+  desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+  if (directDraw->CreateSurface(&desc, &primarySurface, nullptr) != DD_OK) {
+    directDraw->Release();
+    directDraw = nullptr;
+    return false;
+  }
+  desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+  desc.dwWidth = static_cast<uint32_t>(width);
+  desc.dwHeight = static_cast<uint32_t>(height);
+  desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+  if (directDraw->CreateSurface(&desc, &frameSurface, nullptr) != DD_OK) {
+    directDraw->Release();
+    directDraw = nullptr;
+    return false;
+  }
+  directDraw->CreateClipper(0, &clipper, nullptr);
+  clipper->SetHWnd(0, window);
+  primarySurface->SetClipper(clipper);
+  return true;
+}
+
+GLWindow::GLWindow(const char* title, int width, int height, int fullscreen) {
+  RegisterWindowClass(WindowProc, nullptr, WINDOW_CLASS_NAME);
+  uint32_t style = WS_OVERLAPPEDWINDOW;
+  if (fullscreen) {
+    style = WS_POPUP;
+    ShowCursor(false);
+  }
+  const int outerWidth = width + 2 * GetSystemMetrics(SM_CYFRAME);
+  const int outerHeight = height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
+  windowHandle = CreateWindowExA(0, WINDOW_CLASS_NAME, title, style, CW_USEDEFAULT, CW_USEDEFAULT, outerWidth,
+                                 outerHeight, nullptr, nullptr, nullptr, nullptr);
+  if (windowHandle == nullptr) FailStartup("create the window", WindowSystemError());
+  ShowWindow(windowHandle, SW_SHOW);
+  const int ddResult = InitDirectDraw(windowHandle, width, height, fullscreen);
+  if (ddResult != 0) {
+    const char* what = ddResult == -1   ? "create the presentation object"
+                       : ddResult == -2 ? "set the cooperative level"
+                                        : "switch the display to 640x480x32";
+    FailStartup(what, DirectDrawError());
+  }
+  if (!CreateSurfaces(windowHandle, width, height)) FailStartup("create the display surfaces", DirectDrawError());
+  UpdateWindow(windowHandle);
+}
+
+int PresentFrame(const uint32_t* pixels, int width, int height) {
+  MSG msg;
+  if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) return 0;
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  if (frameSurface == nullptr || primarySurface == nullptr) return 1;
+
+  DDSURFACEDESC desc;
+  std::memset(&desc, 0, sizeof desc);
+  desc.dwSize = sizeof desc;
+  if (frameSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return 1;  // nothing drawn
+  // Row by row through the surface's pitch; one run when the rows are contiguous.
+  const size_t rowBytes = static_cast<size_t>(width) * 4;
+  uint8_t* dst = static_cast<uint8_t*>(desc.lpSurface);
+  if (static_cast<size_t>(desc.lPitch) == rowBytes) {
+    std::memcpy(dst, pixels, rowBytes * height);
+  } else {
+    for (int y = 0; y < height; ++y) std::memcpy(dst + static_cast<size_t>(y) * desc.lPitch, pixels + y * width, rowBytes);
+  }
+  frameSurface->Unlock(nullptr);
+
+  POINT origin{0, 0};
+  ClientToScreen(windowHandle, &origin);
+  RECT dstRect{origin.x, origin.y, origin.x + width, origin.y + height};
+  RECT srcRect{0, 0, width, height};
+  primarySurface->Blt(&dstRect, frameSurface, &srcRect, DDBLT_WAIT, nullptr);
+  return 1;
+}

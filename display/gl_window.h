@@ -1,0 +1,34 @@
+// The program window and its presentation: one window (overlapped, or a borderless
+// fullscreen popup), a DirectDraw primary surface clipped to it and an off-screen frame
+// surface. PresentFrame pumps at most one window message, copies the frame into the
+// off-screen surface and blits it to the window's client area.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/ddraw.h"
+#include "platform/win32.h"
+
+extern int quitRequested;  // set on close or Escape
+extern HWND windowHandle;
+extern IDirectDraw* directDraw;
+extern IDirectDrawSurface* primarySurface;
+extern IDirectDrawSurface* frameSurface;
+extern IDirectDrawClipper* clipper;
+
+constexpr const char* WINDOW_CLASS_NAME = "windowclass";
+
+struct GLWindow {
+  // Creates the window and the surfaces. When any of them cannot be created the program
+  // cannot show anything: one line on stderr names what failed and why, and the process
+  // ends with status 1 before anything else starts.
+  GLWindow(const char* title, int width, int height, int fullscreen);
+};
+
+ATOM RegisterWindowClass(WNDPROC procedure, HINSTANCE instance, const char* className);
+LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// 0 on success, -1 no DirectDraw object, -2 cooperative level refused, -3 display mode refused.
+int InitDirectDraw(HWND window, int width, int height, int fullscreen);
+bool CreateSurfaces(HWND window, int width, int height);
+// 0 when the quit message was retrieved (nothing drawn), otherwise 1.
+int PresentFrame(const uint32_t* pixels, int width, int height);
