@@ -77,6 +77,12 @@ HRESULT IDirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bi
   state->fullscreen = true;
   if (state->headless) return DD_OK;
   SDL_Window* w = WindowSdlHandle(state->window);
+  // Cover the whole desktop first: without a window manager the fullscreen state alone
+  // moves nothing.
+  SDL_Rect bounds;
+  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) return Fail("display bounds");
+  SDL_SetWindowPosition(w, bounds.x, bounds.y);
+  SDL_SetWindowSize(w, bounds.w, bounds.h);
   if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail("fullscreen");
   return DD_OK;
 }
@@ -214,14 +220,13 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
   if (owner->headless) {
     // The headless primary is the client area: it keeps the last frame, clipped to it.
     const int stride = src->pitch / 4;
+    const long x0 = left < 0 ? -left : 0, x1 = left + w > width ? width - left : w;
+    if (x1 <= x0) return DD_OK;
     for (long y = 0; y < h; ++y) {
       const long dy = top + y;
       if (dy < 0 || dy >= height) continue;
-      for (long x = 0; x < w; ++x) {
-        const long dx = left + x;
-        if (dx < 0 || dx >= width) continue;
-        memory[dy * width + dx] = src->memory[(s.top + y) * stride + s.left + x];
-      }
+      std::memcpy(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
+                  static_cast<size_t>(x1 - x0) * 4);
     }
     return DD_OK;
   }

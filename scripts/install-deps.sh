@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libpng-dev libmpg123-dev libopenmpt-dev
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick ffmpeg sox
+  xvfb xauth x11-utils xdotool x11-apps imagemagick ffmpeg sox
 )
 
 missing=()

@@ -1,0 +1,67 @@
+// window_check: opens the program window and presents a fixed test pattern every frame, to
+// check the window and the presentation on a real display.
+//   window_check [--fullscreen] [--linger-ms N]
+// Prints "window ready" once the first frame is shown and "quit requested" when Escape or
+// the close button sets the quit request; then keeps presenting for the linger time (the
+// window must stay open after a close request) and exits 0.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "display/gl_window.h"
+
+namespace {
+
+// Test pattern: coloured quadrants with a 1-pixel grid every 16 pixels, so that both the
+// placement and 1:1 copying show on a screenshot.
+uint32_t Pattern(int x, int y) {
+  if (x % 16 == 0 || y % 16 == 0) return 0xFFFFFF;
+  const bool right = x >= 320, bottom = y >= 240;
+  if (!right && !bottom) return 0xFF0000;
+  if (right && !bottom) return 0x00FF00;
+  if (!right && bottom) return 0x0000FF;
+  return 0xFFFF00;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int fullscreen = 0;
+  long lingerMs = 1500;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--fullscreen") == 0) {
+      fullscreen = 1;
+    } else if (std::strcmp(argv[i], "--linger-ms") == 0 && i + 1 < argc) {
+      lingerMs = std::atol(argv[++i]);
+    } else {
+      std::fprintf(stderr, "usage: window_check [--fullscreen] [--linger-ms N]\n");
+      return 2;
+    }
+  }
+  GLWindow window("borvindalesk 20005 invitation", 640, 480, fullscreen);
+  std::vector<uint32_t> frame(640 * 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) frame[y * 640 + x] = Pattern(x, y);
+
+  bool announced = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point quitAt{};
+  for (;;) {
+    PresentFrame(frame.data(), 640, 480);
+    if (!announced) {
+      std::printf("window ready\n");
+      std::fflush(stdout);
+      announced = true;
+    }
+    if (quitRequested && quitAt == Clock::time_point{}) {
+      std::printf("quit requested\n");
+      std::fflush(stdout);
+      quitAt = Clock::now();
+    }
+    if (quitAt != Clock::time_point{} && Clock::now() - quitAt > std::chrono::milliseconds(lingerMs)) break;
+    Sleep(5);
+  }
+  return 0;
+}
