@@ -1,0 +1,95 @@
+// Start-up, loading phase and end sequence. The random tables are drawn in a fixed order
+// from the never-seeded generator, so every run shows the same stars and word positions.
+#include <cstdio>
+
+#include "app/demo_clock.h"
+#include "app/main_loop.h"
+#include "app/manifest.h"
+#include "app/show.h"
+#include "assets/music_player.h"
+#include "assets/pak_archive.h"
+#include "display/gl_window.h"
+#include "platform/bass.h"
+#include "platform/crt_rand.h"
+#include "render3d/zbuffer.h"
+
+Star stars[20];
+WordOffset wordOffsets1[20];
+WordOffset wordOffsets2[10];
+WordOffset wordOffsets3[7];
+WordOffset wordOffsets4[20];
+Object3D spiky;
+
+namespace {
+
+template <int N>
+void DrawOffsets(WordOffset (&table)[N]) {
+  for (WordOffset& o : table) {
+    o.dx = crt::rand() % 60 - 40;
+    o.dy = crt::rand() % 40 - 20;
+  }
+}
+
+}  // namespace
+
+void StartUp(int fullscreen) {
+  static GLWindow window(WINDOW_TITLE, FRAME_WIDTH, FRAME_HEIGHT, fullscreen);
+  ZBuffer::Create(CANVAS_WIDTH, CANVAS_HEIGHT);
+  for (Star& s : stars) {
+    s.x = crt::rand() % 320;
+    s.speed = static_cast<float>(crt::rand() % 20) * 0.1f - 1.0f;
+  }
+  music.Load(MUSIC_PATH);
+  BASS_SetVolume(100);
+  DrawOffsets(wordOffsets1);
+  DrawOffsets(wordOffsets2);
+  DrawOffsets(wordOffsets3);
+  DrawOffsets(wordOffsets4);
+
+  PakArchive pak;
+  if (!pak.Extract(PACK_PATH)) ExitAfterCleanup(1);  // Extract said why on stderr
+  screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
+  workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
+  ManifestEntry manifest[MANIFEST_SIZE];
+  char wordPaths[57][64];
+  BuildManifest(manifest, wordPaths);
+  for (int i = 0; i < MANIFEST_SIZE; ++i) {
+    if (manifest[i].path == nullptr) {
+      workStack.AddBlank(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
+    } else {
+      workStack.AddPng(manifest[i].path);
+      if (manifest[i].word) workStack.SetDrawMode(i, DRAW_ADD);
+    }
+  }
+
+  spiky.SetViewport(1, 1, 319, 199);
+  spiky.useTexture = 1;
+  spiky.LoadAse(MESH_PATH);
+  spiky.SetFov(90.0f);
+  spiky.nearZ = -30.0f;
+  spiky.perspectiveTexture = 1;
+  spiky.holdTransform = 0;
+  spiky.SetRenderMode(1, 0xbfbfbf);
+
+  pak.Cleanup();
+  DemoClock::Start();
+}
+
+void LoadingPhase(void (*presented)(float t)) {
+  uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
+  while (DemoClock::time < LOADING_TIME) {
+    DemoClock::Tick();
+    workStack.Copy(SLOT_CANVAS, 70);
+    workStack.Noise(0, 0x3f3f3f);
+    workStack.AddImage(SLOT_CANVAS, 0);
+    DoubleCanvasFull(workStack.Pixels(SLOT_CANVAS), frame, 40);
+    PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+    if (presented) presented(DemoClock::time);
+  }
+}
+
+void EndSequence() {
+  music.FadeOutAndFree();
+  DemoClock::StampEnd("output.ytx");
+  ExitProcess(0);
+}

@@ -1,0 +1,87 @@
+// The timeline's blocks: the 3D object with its trail, the zooming words with the star
+// columns, and the closing music fade.
+#include <cmath>
+
+#include "app/main_loop.h"
+#include "app/manifest.h"
+#include "app/show.h"
+#include "platform/bass.h"
+#include "platform/crt_rand.h"
+
+namespace {
+
+inline int Trunc(double v) { return static_cast<int>(v); }
+
+struct WordGroup {
+  int firstImage;
+  int words;
+  float start;    // seconds
+  float spacing;  // seconds between two words
+  const WordOffset* offsets;
+};
+
+// Group 3 (images 42..48) is loaded but never drawn.
+const WordGroup WORD_GROUPS[] = {
+    {WORD_GROUP_1_FIRST, 20, 5.3f, 0.4f, wordOffsets1},
+    {WORD_GROUP_2_FIRST, 10, 22.2f, 0.4f, wordOffsets2},
+    {WORD_GROUP_4_FIRST, 20, 27.5f, 0.42f, wordOffsets4},
+};
+
+}  // namespace
+
+void Block3D(float time) {
+  const double t = time;
+  spiky.ResetTransform();
+  if (t < 13.6)
+    spiky.Rotate(Vector3(time, time, time));
+  else
+    spiky.Rotate(Vector3(time, time, static_cast<float>(12.6 - t)));
+  spiky.Translate(Vector3(static_cast<float>(std::sin(4 * t) * std::cos(1.4 * t) * 40),
+                          static_cast<float>(std::sin(t) * 40),
+                          static_cast<float>(std::sin(2.2 * t) * 150 - 400 - std::cos(1.3 * t) * 120)));
+  spiky.cullMode = -1;
+  spiky.polygonMode = Trunc(std::fmod((t - 10.6) * 0.7, 2.0));
+  if (t >= 11.6) {
+    spiky.SetRenderMode(1, 0xffffff);
+    spiky.polygonMode = 1;
+  }
+  if (t >= 10.6 && t < 16.6) {
+    workStack.Clear(6, 0);
+    spiky.Render(workStack, 6, 0, 0);
+    workStack.Feedback(6, 7, 1);
+    workStack.ZoomSmear(6, 0.1f);
+    workStack.AddImage(SLOT_CANVAS, 6);
+    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (std::sin(2.4 * t) + 1) * 32));
+  }
+}
+
+void BlockWordsAndStars(float t) {
+  for (const WordGroup& g : WORD_GROUPS)
+    for (int i = 0; i < g.words; ++i) {
+      const float start = g.start + static_cast<float>(i) * g.spacing;
+      if (t >= start)
+        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + g.offsets[i].dx, 100 + g.offsets[i].dy,
+                                   10.0f - (t - start) * 50.0f, 255);
+    }
+
+  const double td = t;
+  const int range = td >= 72.5 ? 64 : 32;
+  for (const Star& star : stars) {
+    const int m = Trunc(td * star.speed * -40);
+    const int column = (star.x - m) % 320;  // keeps the dividend's sign: the dots wrap a row up
+    const int freq = crt::rand() % 255;
+    workStack.SprinkleColumn(SLOT_CANVAS, column, freq, range);
+  }
+}
+
+// From 53.5 s the volume falls one step every 0.12 s. Once it reaches 0 the output is
+// stopped and stays silent: a later, negative volume is held at 0 rather than letting the
+// music come back at full volume.
+void MusicVolumeStep(float time) {
+  const double t = time;
+  if (t < 53.5) return;
+  int volume = 100 - Trunc((t - 53.5) * 8.333);
+  if (volume < 0) volume = 0;
+  if (volume == 0) BASS_Stop();
+  BASS_SetVolume(static_cast<uint32_t>(volume));
+}
