@@ -60,6 +60,7 @@ struct PngJob {
   size_t rowBytes = 0;
   int channels = 0;
   char reason[200] = {};
+  char warnings[200] = {};  // libpng's warnings, "; "-separated, cut at the buffer's end
 };
 
 void PngReadBytes(png_structp png, png_bytep out, png_size_t length) {
@@ -74,6 +75,14 @@ void PngError(png_structp png, png_const_charp message) {
   PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
   std::snprintf(job->reason, sizeof job->reason, "PNG error: %s", message);
   png_longjmp(png, 1);
+}
+
+// Warnings are gathered rather than printed, so the caller can put them on the same line as
+// the file's name (and a failure's reason carries the warning that explains it).
+void PngWarning(png_structp png, png_const_charp message) {
+  PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
+  size_t used = std::strlen(job->warnings);
+  std::snprintf(job->warnings + used, sizeof job->warnings - used, "%s%s", used ? "; " : "", message);
 }
 
 // Reads the header, requests the transformations and decodes every row into job->buffer.
@@ -145,8 +154,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
   job.data = data;
   job.size = size;
   job.offset = PNG_SIGNATURE_BYTES;
-  // libpng's own warnings still go where libpng sends them (stderr).
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, nullptr);
+  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
   if (job.png == nullptr) {
     *reason = "cannot create the PNG read structure";
     return false;
@@ -159,8 +167,10 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
   if (!decoded) {
     std::free(job.buffer);
     *reason = job.reason;
+    if (job.warnings[0] != '\0') *reason += std::string(" (") + job.warnings + ")";
     return false;
   }
+  *reason = job.warnings;
 
   out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height));
   uint32_t* pixel = out->pixels;
@@ -180,6 +190,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
 }
 
 bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason) {
+  reason->clear();
   if (size < TGA_HEADER_BYTES) {
     *reason = Format("TGA file of %zu bytes is shorter than its %zu-byte header", size, TGA_HEADER_BYTES);
     return false;
@@ -252,6 +263,7 @@ bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* ou
 }
 
 bool ReadPictureFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason) {
+  reason->clear();
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
     *reason = Format("cannot open: %s", std::strerror(errno));
@@ -290,4 +302,5 @@ void LayerStack::AddPng(const char* path) {
     std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
     ExitAfterCleanup(1);
   }
+  if (!reason.empty()) std::fprintf(stderr, "%s: warning: %s\n", path, reason.c_str());
 }

@@ -31,7 +31,8 @@ constexpr int64_t MAX_PICTURE_FILE_BYTES = int64_t{256} << 20;
 PictureKind PictureKindForPath(const char* path);
 
 // Each decoder either allocates out to the picture's size (DRAW_OPAQUE) and fills it, or
-// leaves out untouched, sets *reason and returns false.
+// leaves out untouched, sets *reason and returns false. On success *reason holds the decoder's
+// warnings, empty when there were none; AddPng prints them after the file's name.
 //  PNG: every colour type and depth arrives as 8-bit RGB (pixel 0x00RRGGBB) or RGBA
 //       (0xAARRGGBB): palettes and grey below 8 bits are expanded, a tRNS chunk becomes
 //       alpha, 16-bit samples are stripped to 8 and grey becomes RGB.
