@@ -17,7 +17,6 @@
 
 namespace {
 
-int CountEntries(const char*, const struct stat*, int, struct FTW*);
 int entries = 0;
 int CountEntries(const char*, const struct stat*, int, struct FTW*) {
   ++entries;
