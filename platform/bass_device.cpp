@@ -106,8 +106,8 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, HWND /*window*/, const v
     wanted.samples = DEVICE_BUFFER_FRAMES;
     wanted.callback = AudioCallback;
     SDL_AudioSpec obtained;
-    // No changes allowed: SDL converts to whatever the hardware takes.
-    if ((device < 2 || name != nullptr)) {
+    if (device < 2 || name != nullptr) {
+      // No changes allowed: SDL converts to whatever the hardware takes.
       opened = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     }
     if (opened == 0) {
