@@ -241,7 +241,7 @@ TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {
   std::fclose(f);
   std::remove(recording.c_str());
   const size_t frames = out.size() / 2;
-  ASSERT_GT(frames, static_cast<size_t>(0.7 * 44100));  // 300 ms of play and the 500 ms wind-down
+  ASSERT_GT(frames, static_cast<size_t>(0.7 * 44100));  // at least 300 ms of play and the 500 ms wind-down
   auto crossings = [&](size_t from, size_t to) {
     int n = 0;
     for (size_t i = from + 1; i < to; ++i) {
@@ -256,9 +256,15 @@ TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {
     }
     return p;
   };
-  // The tone at full pitch before the fade (100..200 ms: 100 crossings) ...
-  EXPECT_NEAR(crossings(4410, 8820), 100, 3);
-  EXPECT_GT(peak(4410, 8820), 30000);
+  // The recording starts when the device opens, before the track is decoded and played.
+  size_t onset = 0;
+  while (onset < frames && std::abs(int{out[2 * onset]}) < 1000) {
+    ++onset;
+  }
+  ASSERT_LT(onset + 8820, frames);
+  // The tone at full pitch before the fade (100 ms: 100 crossings) ...
+  EXPECT_NEAR(crossings(onset + 4410, onset + 8820), 100, 3);
+  EXPECT_GT(peak(onset + 4410, onset + 8820), 30000);
   // ... far lower in the last 200 ms of the wind-down (44 crossings where full pitch gives 200) ...
   EXPECT_LT(crossings(frames - 8820, frames), 60);
   // ... and silent when the device was closed: the fade had ended.
