@@ -1,0 +1,84 @@
+#include "assets/music_player.h"
+
+#include <cstdio>
+
+#include "platform/bass.h"
+#include "platform/win32.h"
+
+MusicPlayer music;
+
+namespace {
+
+constexpr DWORD OUTPUT_RATE = 44100;
+constexpr int OUTPUT_DEVICE = 1;  // the default output device
+
+// The closing "tape stop": rate down to 1000 Hz (44.1 times slower and lower) over 500 ms,
+// then from 300 ms a 200 ms fade-out, so both end together.
+constexpr int STOP_FREQ = 1000;
+constexpr DWORD STOP_MS = 500;
+constexpr DWORD FADE_DELAY_MS = 300;
+constexpr DWORD FADE_MS = 200;
+
+}  // namespace
+
+MusicPlayer::~MusicPlayer() { FadeOutAndFree(); }
+
+void MusicPlayer::OnTrackEnd(uint32_t /*handle*/, uint32_t /*channel*/, uint32_t /*data*/, void* /*user*/) {
+  music.playing.store(0);
+}
+
+void MusicPlayer::Load(const char* path) {
+  playing.store(1);
+  if (BASS_GetVersion() != BASS_VERSION) {
+    return;
+  }
+  if (!BASS_Init(OUTPUT_DEVICE, OUTPUT_RATE, 0, nullptr, nullptr)) {
+    Fail("Can't initialize device");
+  }
+  stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);
+  if (stream != 0) {
+    BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
+    lengthBytes = BASS_StreamGetLength(stream);
+  } else {
+    module = BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0);
+    if (module == 0) {
+      Fail("Can't play the file");
+    }
+    BASS_ChannelSetSync(module, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
+    channelCount = 0;
+    while (BASS_MusicGetVolume(module, static_cast<DWORD>(channelCount)) != -1) {
+      ++channelCount;
+    }
+    lengthBytes = BASS_MusicGetLength(module, 1);  // a 32-bit result: upper half 0
+  }
+  if (lengthBytes == 0) {
+    return;
+  }
+  lengthSeconds = static_cast<int32_t>(BASS_ChannelBytes2Seconds(stream != 0 ? stream : module, lengthBytes));
+}
+
+void MusicPlayer::Play() {
+  if (stream != 0) {
+    BASS_StreamPlay(stream, 0, BASS_SAMPLE_LOOP);
+  } else {
+    BASS_MusicPlay(module);
+  }
+}
+
+void MusicPlayer::FadeOutAndFree() {
+  const DWORD channel = stream != 0 ? stream : module;
+  BASS_ChannelSlideAttributes(channel, STOP_FREQ, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, STOP_MS);
+  Sleep(FADE_DELAY_MS);
+  BASS_ChannelSlideAttributes(channel, BASS_SLIDE_KEEP, BASS_SLIDE_FADE_STOP, BASS_SLIDE_KEEP_PAN, FADE_MS);
+  while (BASS_ChannelIsSliding(channel) != 0) {
+    Sleep(1);
+  }
+  BASS_Free();
+}
+
+void MusicPlayer::Fail(const char* message) {
+  std::printf("Error(%d): %s\n", BASS_ErrorGetCode(), message);
+  BASS_Free();
+  // A failure must not look like success to whoever started the program.
+  ExitProcess(1);
+}

@@ -1,0 +1,115 @@
+// The audio library the music player and the timeline call, in the shape they call it:
+// 32-bit handles, results as BOOL/DWORD, an error code kept per thread.
+//
+// Output is SDL2 audio at the rate given to BASS_Init, 16-bit stereo. Every track is decoded
+// completely when it is loaded (MPEG audio through libmpg123, tracker modules through
+// libopenmpt) into 16-bit stereo at its own rate, so lengths are exact and the mixer, which
+// runs in SDL's audio callback, never allocates, reads a file or waits for a decoder.
+// Calls from the program reach the mixer through a lock-free command queue.
+//
+// Device numbers for BASS_Init: -1 and 1 the default output device, n >= 2 SDL's output
+// device n - 1, and 0 no device at all: nothing plays by itself, and BassRenderOffline
+// produces what a device would have been given (the capture tool and the tests use it).
+// With device 0 every call and the rendering must come from one thread at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+using BOOL = int;
+using DWORD = uint32_t;
+using QWORD = uint64_t;
+using HSTREAM = DWORD;
+using HMUSIC = DWORD;
+using HSYNC = DWORD;
+
+// The interface version this library implements.
+constexpr DWORD BASS_VERSION = 2;
+
+// Load flags. Tracks are always decoded whole at load, so both PRESCAN flags only state
+// what the caller relies on: an exact length.
+constexpr DWORD BASS_SAMPLE_LOOP = 0x4;          // play a stream again from its start at its end
+constexpr DWORD BASS_MUSIC_RAMP = 0x400;         // ramp volume changes inside a module (no clicks)
+constexpr DWORD BASS_MUSIC_PRESCAN = 0x8000;     // module length measured at load
+constexpr DWORD BASS_STREAM_PRESCAN = 0x20000;   // stream length measured at load
+
+// Sync types: only the end of a track is reported.
+constexpr DWORD BASS_SYNC_END = 2;
+
+// Special values of BASS_ChannelSlideAttributes.
+constexpr int BASS_SLIDE_KEEP = -1;          // frequency or volume: leave alone
+constexpr int BASS_SLIDE_FADE_STOP = -2;     // volume: fade to 0, then stop the channel
+constexpr int BASS_SLIDE_KEEP_PAN = -101;    // pan: leave alone
+
+// Bits of BASS_ChannelIsSliding's result.
+constexpr DWORD BASS_SLIDING_FREQ = 1;
+constexpr DWORD BASS_SLIDING_VOL = 2;
+constexpr DWORD BASS_SLIDING_PAN = 4;
+
+// Results of BASS_ChannelIsActive.
+constexpr DWORD BASS_ACTIVE_STOPPED = 0;
+constexpr DWORD BASS_ACTIVE_PLAYING = 1;
+
+// Error codes of BASS_ErrorGetCode.
+enum : int {
+  BASS_OK = 0,
+  BASS_ERROR_INIT = 1,       // BASS_Init has not succeeded
+  BASS_ERROR_ALREADY = 2,    // BASS_Init called twice
+  BASS_ERROR_DEVICE = 3,     // the output device cannot be opened
+  BASS_ERROR_FILEOPEN = 4,   // the file cannot be read
+  BASS_ERROR_FORMAT = 5,     // not MPEG audio (streams) or not a module libopenmpt reads
+  BASS_ERROR_HANDLE = 6,     // not a handle of the right kind
+  BASS_ERROR_ILLPARAM = 7,   // a parameter out of range
+  BASS_ERROR_NOCHANNEL = 8,  // every channel slot is taken
+  BASS_ERROR_MEMORY = 9,     // the decoded track does not fit in memory
+};
+
+// Called on the audio thread (or the rendering thread without a device) when a channel
+// reaches its end, also each time a looping stream wraps.
+using SYNCPROC = void (*)(HSYNC handle, DWORD channel, DWORD data, void* user);
+
+DWORD BASS_GetVersion();
+BOOL BASS_Init(int device, DWORD freq, DWORD flags, HWND window, const void* classId);
+BOOL BASS_Free();
+int BASS_ErrorGetCode();
+
+// Master volume 0..100, linear in amplitude (50 halves it); changes ramp over about 6 ms.
+BOOL BASS_SetVolume(DWORD volume);
+int BASS_GetVolume();
+// Stops every channel (each keeps its position; playing it again resumes it). Slides keep
+// running, so a fade started after a stop still ends.
+BOOL BASS_Stop();
+
+// `file` is a path, or with mem TRUE the address of `length` bytes (copied at once).
+// Path: offset skips bytes at the start, length 0 reads to the end.
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags);
+QWORD BASS_StreamGetLength(HSTREAM handle);
+// flush TRUE restarts from the start; BASS_SAMPLE_LOOP in flags loops the stream.
+BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD flags);
+
+// freq 0 renders the module at the output rate.
+HMUSIC BASS_MusicLoad(BOOL mem, const void* file, QWORD offset, DWORD length, DWORD flags, DWORD freq);
+// playlen TRUE: length in bytes of decoded output; FALSE: the number of orders.
+DWORD BASS_MusicGetLength(HMUSIC handle, BOOL playlen);
+// 100 for each of the module's channels (their volumes are the module's own), -1 past the last.
+int BASS_MusicGetVolume(HMUSIC handle, DWORD channel);
+BOOL BASS_MusicPlay(HMUSIC handle);
+
+HSYNC BASS_ChannelSetSync(DWORD handle, DWORD type, QWORD param, SYNCPROC proc, void* user);
+double BASS_ChannelBytes2Seconds(DWORD handle, QWORD bytes);
+// freq: playback rate in Hz (100..200000; the track's own rate plays it as recorded; lower
+// plays slower and lower, like a slowing tape). volume 0..100, pan -100 (left)..100 (right).
+// Each attribute slides linearly over `milliseconds` of output, independently of the others.
+BOOL BASS_ChannelSlideAttributes(DWORD handle, int freq, int volume, int pan, DWORD milliseconds);
+// Non-zero (BASS_SLIDING_* bits) while a slide of the channel runs.
+DWORD BASS_ChannelIsSliding(DWORD handle);
+DWORD BASS_ChannelIsActive(DWORD handle);
+// Play position in bytes of decoded output; setting it keeps the channel playing or not.
+QWORD BASS_ChannelGetPosition(DWORD handle);
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD bytes);
+
+// Without a device (BASS_Init device 0): mixes `frames` stereo frames into `out`
+// (2 * frames values), advancing every channel and slide as a device would. FALSE if the
+// library is not initialised or a device is open.
+BOOL BassRenderOffline(int16_t* out, int frames);

@@ -1,0 +1,235 @@
+// Decoders: MPEG audio through libmpg123, tracker modules through libopenmpt, each into
+// a whole 16-bit stereo track at load time.
+//
+// libmpg123 is lenient: given a tracker module it resyncs through the bytes and "decodes"
+// noise from anything that looks like a frame header. A stream is therefore accepted only
+// when, after any ID3v2 tags, it is a chain of valid, consistent frame headers, each found
+// exactly where the previous frame ends: four in a row, or fewer that end cleanly at the end
+// of the data (or at an ID3v1 "TAG"). The chain may start up to MAX_LEADING_JUNK bytes in,
+// which covers a stream cut in the middle of a frame (the longest frame is 2881 bytes); it
+// must then be four frames long, and decoding starts at its first frame. Beyond that window
+// there is no search, and no resync through garbage.
+#include <libopenmpt/libopenmpt.h>
+#include <mpg123.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/bass_internal.h"
+
+namespace bass {
+
+namespace {
+
+constexpr int FRAMES_REQUIRED = 4;
+constexpr size_t MAX_LEADING_JUNK = 4096;
+
+// Bit rates in kbit/s by [MPEG-1 ? 0 : 1][layer - 1][index]; index 0 (free format) and 15
+// (invalid) are refused before the lookup.
+constexpr uint16_t BITRATES[2][3][15] = {
+    {{0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448},
+     {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384},
+     {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320}},
+    {{0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160},
+     {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160}},
+};
+constexpr uint32_t MPEG1_RATES[3] = {44100, 48000, 32000};
+
+struct FrameHeader {
+  uint32_t version;  // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  uint32_t layer;    // 1, 2 or 3
+  uint32_t rateIndex;
+  uint32_t length;   // bytes of the whole frame, header included
+};
+
+// Header bits: sync 11 | version 2 | layer 2 | no-CRC 1 | bitrate 4 | rate 2 | padding 1 |
+// private 1 | mode 2 | mode extension 2 | copyright 1 | original 1 | emphasis 2.
+bool ParseHeader(const uint8_t* p, FrameHeader* header) {
+  const uint32_t h = (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+  const uint32_t version = (h >> 19) & 3;
+  const uint32_t layerBits = (h >> 17) & 3;
+  const uint32_t bitrateIndex = (h >> 12) & 15;
+  const uint32_t rateIndex = (h >> 10) & 3;
+  if ((h >> 21) != 0x7FF || version == 1 || layerBits == 0 || bitrateIndex == 0 || bitrateIndex == 15 ||
+      rateIndex == 3 || (h & 3) == 2) {
+    return false;
+  }
+  const uint32_t layer = 4 - layerBits;
+  const uint32_t padding = (h >> 9) & 1;
+  const uint32_t rate = MPEG1_RATES[rateIndex] >> (version == 3 ? 0 : (version == 2 ? 1 : 2));
+  const uint32_t bitrate = BITRATES[version == 3 ? 0 : 1][layer - 1][bitrateIndex] * 1000u;
+  // Layer I counts 4-byte slots of 32 samples per 384; layers II and III bytes of 1152 samples
+  // (576 for layer III outside MPEG-1).
+  uint32_t length;
+  if (layer == 1) {
+    length = (12 * bitrate / rate + padding) * 4;
+  } else if (layer == 3 && version != 3) {
+    length = 72 * bitrate / rate + padding;
+  } else {
+    length = 144 * bitrate / rate + padding;
+  }
+  header->version = version;
+  header->layer = layer;
+  header->rateIndex = rateIndex;
+  header->length = length;
+  return true;
+}
+
+// Size of an ID3v2 tag at p (10-byte header, 28-bit syncsafe size, optional 10-byte footer), or 0.
+size_t Id3v2Size(const uint8_t* p, size_t available) {
+  if (available < 10 || std::memcmp(p, "ID3", 3) != 0 || p[3] == 0xFF || p[4] == 0xFF ||
+      ((p[6] | p[7] | p[8] | p[9]) & 0x80) != 0) {
+    return 0;
+  }
+  const size_t body = (size_t{p[6]} << 21) | (size_t{p[7]} << 14) | (size_t{p[8]} << 7) | p[9];
+  return 10 + body + ((p[5] & 0x10) != 0 ? 10 : 0);
+}
+
+void InitMpg123() {
+  static std::once_flag once;
+  std::call_once(once, [] { mpg123_init(); });
+}
+
+// Length of the chain of consistent frames at offset: FRAMES_REQUIRED when it is that long,
+// otherwise the number of whole frames before the data ends (cleanly or in a frame cut
+// short), and -1 when a header is invalid or inconsistent before that.
+int ChainLength(const uint8_t* data, size_t size, size_t offset) {
+  FrameHeader first{};
+  for (int count = 0; count < FRAMES_REQUIRED; ++count) {
+    const size_t left = offset < size ? size - offset : 0;
+    if (left < 4 || std::memcmp(data + offset, "TAG", 3) == 0) {
+      return count;
+    }
+    FrameHeader header;
+    if (!ParseHeader(data + offset, &header)) {
+      return -1;
+    }
+    if (count == 0) {
+      first = header;
+    } else if (header.version != first.version || header.layer != first.layer || header.rateIndex != first.rateIndex) {
+      return -1;
+    }
+    if (header.length > left) {
+      return count;  // a last frame cut short
+    }
+    offset += header.length;
+  }
+  return FRAMES_REQUIRED;
+}
+
+}  // namespace
+
+bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
+  size_t offset = 0;
+  for (size_t tag; offset < size && (tag = Id3v2Size(data + offset, size - offset)) != 0;) {
+    offset += tag;
+  }
+  const int chain = ChainLength(data, size, offset);
+  if (chain > 0) {
+    *start = offset;
+    return true;
+  }
+  for (size_t junk = 1; junk <= MAX_LEADING_JUNK && offset + junk < size; ++junk) {
+    if (data[offset + junk] == 0xFF && ChainLength(data, size, offset + junk) == FRAMES_REQUIRED) {
+      *start = offset + junk;
+      return true;
+    }
+  }
+  return false;
+}
+
+int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
+  InitMpg123();
+  int error = MPG123_OK;
+  mpg123_handle* handle = mpg123_new(nullptr, &error);
+  if (handle == nullptr) {
+    return BASS_ERROR_MEMORY;
+  }
+  mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  // Every rate at its own value, always 16-bit stereo (mono is doubled by the decoder).
+  mpg123_format_none(handle);
+  const long* rates = nullptr;
+  size_t rateCount = 0;
+  mpg123_rates(&rates, &rateCount);
+  for (size_t i = 0; i < rateCount; ++i) {
+    mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  }
+  int result = BASS_OK;
+  if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, data, size) != MPG123_OK) {
+    result = BASS_ERROR_FORMAT;
+  }
+  std::vector<int16_t>& samples = track->samples;
+  samples.clear();
+  long rate = 0;
+  uint64_t limit = 0;
+  unsigned char buffer[32768];
+  while (result == BASS_OK) {
+    size_t done = 0;
+    const int status = mpg123_read(handle, buffer, sizeof buffer, &done);
+    if (status == MPG123_NEW_FORMAT) {
+      int channels = 0;
+      int encoding = 0;
+      mpg123_getformat(handle, &rate, &channels, &encoding);
+      limit = static_cast<uint64_t>(rate) * MAX_DECODE_SECONDS * 2;
+    }
+    const int16_t* decoded = reinterpret_cast<const int16_t*>(buffer);
+    samples.insert(samples.end(), decoded, decoded + done / 2);
+    if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
+      break;  // MPG123_NEED_MORE: every byte is used; an error ends the track where it is
+    }
+    if (samples.size() >= limit) {
+      samples.resize(limit);
+      break;
+    }
+  }
+  mpg123_delete(handle);
+  if (result == BASS_OK && (rate == 0 || samples.empty())) {
+    result = BASS_ERROR_FORMAT;  // headers, but nothing the decoder could play
+  }
+  if (result != BASS_OK) {
+    *track = Track();
+    return result;
+  }
+  samples.shrink_to_fit();
+  track->frames = static_cast<uint32_t>(samples.size() / 2);
+  track->rate = static_cast<uint32_t>(rate);
+  return BASS_OK;
+}
+
+int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track) {
+  openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
+                                                              nullptr, nullptr, nullptr, nullptr, nullptr);
+  if (module == nullptr) {
+    return BASS_ERROR_FORMAT;
+  }
+  openmpt_module_set_repeat_count(module, 0);
+  // -1 is libopenmpt's default ramping, 0 none.
+  openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramp ? -1 : 0);
+  const uint64_t limit = static_cast<uint64_t>(rate) * MAX_DECODE_SECONDS;
+  const double duration = openmpt_module_get_duration_seconds(module);
+  uint64_t expected = duration > 0.0 ? static_cast<uint64_t>(duration * rate) + rate : rate;
+  std::vector<int16_t>& samples = track->samples;
+  samples.clear();
+  samples.reserve(2 * (expected < limit ? expected : limit));
+  int16_t buffer[2 * 4096];
+  uint64_t frames = 0;
+  while (frames < limit) {
+    const uint64_t want = limit - frames < 4096 ? limit - frames : 4096;
+    const size_t got = openmpt_module_read_interleaved_stereo(module, static_cast<int32_t>(rate), want, buffer);
+    if (got == 0) {
+      break;
+    }
+    samples.insert(samples.end(), buffer, buffer + 2 * got);
+    frames += got;
+  }
+  track->channels = openmpt_module_get_num_channels(module);
+  track->orders = openmpt_module_get_num_orders(module);
+  openmpt_module_destroy(module);
+  samples.shrink_to_fit();
+  track->frames = static_cast<uint32_t>(frames);
+  track->rate = rate;
+  return BASS_OK;
+}
+
+}  // namespace bass

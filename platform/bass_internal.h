@@ -1,0 +1,140 @@
+// Shared state of the audio library: the channel slots, the command queue from the calling
+// thread to the mixer, and the decoders, which parse from bytes so that tests and fuzzers
+// can call them without files or a device.
+//
+// Threads. The calling thread (the program's main thread) loads tracks and posts commands;
+// the mixer (SDL's audio thread, or the caller of BassRenderOffline) applies them at the
+// start of each mix and owns every `Voice`. A slot's `Track` is written before its attach
+// command is posted and never changes until BASS_Free, which closes the device first.
+// The mixer publishes each voice's state in atomics; it stores the state a command leaves
+// before it advances the queue's tail, so a caller that has seen the tail pass its command
+// reads that state or a later one.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "platform/bass.h"
+
+namespace bass {
+
+constexpr int MAX_CHANNELS = 32;
+constexpr int MAX_SYNCS = 4;
+// A module can repeat for hours (one 880-byte file of the test corpus reports 20 minutes);
+// decoding stops here, which costs at most 106 MB at 44.1 kHz.
+constexpr uint32_t MAX_DECODE_SECONDS = 600;
+constexpr uint32_t COMMAND_CAPACITY = 256;  // a power of two: head and tail wrap freely
+constexpr int MIX_BLOCK = 512;              // frames mixed per pass through the voices
+constexpr uint32_t MIN_FREQ = 100;
+constexpr uint32_t MAX_FREQ = 200000;
+
+enum ChannelKind : uint8_t { KIND_ANY = 0, KIND_STREAM = 1, KIND_MODULE = 2 };
+
+// A decoded track: interleaved 16-bit stereo frames at `rate` Hz.
+struct Track {
+  std::vector<int16_t> samples;
+  uint32_t frames = 0;
+  uint32_t rate = 0;
+  int channels = 0;  // a module's channel count
+  int orders = 0;    // a module's order count
+};
+
+// One attribute moving linearly towards `target`, `step` per output frame.
+struct Slide {
+  float step = 0.0f;
+  float target = 0.0f;
+  uint32_t remaining = 0;  // output frames left; 0 = not sliding
+};
+
+struct SyncEntry {
+  SYNCPROC proc = nullptr;
+  void* user = nullptr;
+  HSYNC handle = 0;
+};
+
+// Mixer-owned playback state of one channel.
+struct Voice {
+  bool attached = false;
+  bool playing = false;
+  bool loop = false;
+  bool stopAtFadeEnd = false;  // a volume fade-out stops the channel when it ends
+  uint64_t position = 0;       // 32.32 fixed point, in frames of the track
+  float freq = 44100.0f;       // playback rate, Hz
+  float volume = 1.0f;         // 0..1
+  float pan = 0.0f;            // -1 (left) .. 1 (right)
+  Slide freqSlide;
+  Slide volumeSlide;
+  Slide panSlide;
+  SyncEntry syncs[MAX_SYNCS];
+  int syncCount = 0;
+};
+
+struct ChannelSlot {
+  DWORD handle = 0;
+  ChannelKind kind = KIND_ANY;
+  Track track;
+  int syncCount = 0;  // caller-side count of registered syncs
+  Voice voice;
+  std::atomic<uint32_t> publishedActive{0};
+  std::atomic<uint32_t> publishedSliding{0};  // BASS_SLIDING_* bits
+  std::atomic<uint64_t> publishedPosition{0};  // frames
+};
+
+enum CommandType : uint8_t { CMD_ATTACH, CMD_PLAY, CMD_SLIDE, CMD_SET_POSITION, CMD_ADD_SYNC, CMD_STOP_ALL };
+
+struct Command {
+  CommandType type = CMD_ATTACH;
+  int slot = 0;
+  bool restart = false;  // CMD_PLAY
+  bool loop = false;     // CMD_PLAY
+  int freq = BASS_SLIDE_KEEP;  // CMD_SLIDE: the call's arguments, checked
+  int volume = BASS_SLIDE_KEEP;
+  int pan = BASS_SLIDE_KEEP_PAN;
+  uint32_t frames = 0;   // CMD_SLIDE: duration in output frames
+  uint64_t position = 0;  // CMD_SET_POSITION: frames
+  SyncEntry sync;        // CMD_ADD_SYNC
+};
+
+struct Library {
+  bool initialised = false;
+  SDL_AudioDeviceID device = 0;  // 0 = rendering offline
+  uint32_t mixRate = 44100;
+  ChannelSlot slots[MAX_CHANNELS];
+  int slotCount = 0;        // slots handed out since BASS_Init (caller side)
+  uint32_t serial = 0;      // makes handles of earlier loads and inits invalid
+  HSYNC nextSync = 0;
+  Command queue[COMMAND_CAPACITY];
+  std::atomic<uint32_t> queueHead{0};  // written by the caller
+  std::atomic<uint32_t> queueTail{0};  // written by the mixer
+  std::atomic<uint32_t> masterVolume{100};
+  float masterGain = 1.0f;  // mixer side, ramps towards masterVolume / 100
+};
+
+extern Library library;
+
+void SetError(int code);
+// The slot of a live handle of the given kind, or nullptr with BASS_ERROR_INIT/HANDLE set.
+ChannelSlot* FindChannel(DWORD handle, ChannelKind kind);
+// Queues a command for the mixer; waits while the queue is full.
+void PostCommand(const Command& command);
+// Returns once the mixer has applied every command posted so far.
+void SyncWithMixer();
+
+// Mixer (bass_mixer.cpp): applies queued commands, then mixes `frames` stereo frames.
+void Mix(int16_t* out, int frames);
+void ApplyCommands();
+
+// Decoders (bass_decode.cpp). Each returns BASS_OK or an error code.
+// True when the bytes are MPEG audio: after any ID3v2 tags, a chain of consecutive valid
+// frame headers (four, or fewer that run cleanly to the end of the data), or a chain of four
+// that starts within the first 4096 bytes. `start` receives the offset of its first frame.
+bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start);
+int DecodeMpeg(const uint8_t* data, size_t size, Track* track);
+// rate: the rate to render at; ramp: libopenmpt's volume ramping on (its default) or off.
+int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track);
+
+}  // namespace bass

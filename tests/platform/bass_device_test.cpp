@@ -1,0 +1,82 @@
+// The library on a real SDL output device (the dummy driver, which consumes audio at the
+// device's pace on its own thread): commands reach the audio thread, and queries made right
+// after a call already see its effect.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <SDL.h>
+
+#include "platform/bass.h"
+
+namespace {
+
+const std::string SINE = std::string(INTRO_SHARED_DIR) + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
+
+// Sets an environment variable for the scope of one test.
+struct ScopedEnv {
+  ScopedEnv(const char* name, const char* value) : name(name) {
+    const char* old = std::getenv(name);
+    hadOld = old != nullptr;
+    if (hadOld) {
+      oldValue = old;
+    }
+    setenv(name, value, 1);
+  }
+  ~ScopedEnv() {
+    if (hadOld) {
+      setenv(name, oldValue.c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  const char* name;
+  bool hadOld = false;
+  std::string oldValue;
+};
+
+TEST(BassDeviceTest, PlaysAndSlidesOnTheAudioThread) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
+  ASSERT_TRUE(BASS_Init(1, 44100, 0, nullptr, nullptr)) << BASS_ErrorGetCode();
+  EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+  int16_t out[64];
+  EXPECT_FALSE(BassRenderOffline(out, 32));  // the device owns the mixer
+
+  const HSTREAM stream = BASS_StreamCreateFile(0, SINE.c_str(), 0, 0, 0);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(stream, 0, BASS_SAMPLE_LOOP));
+  EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
+  SDL_Delay(150);
+  const QWORD first = BASS_ChannelGetPosition(stream);
+  EXPECT_GT(first, 0u);
+  SDL_Delay(100);
+  EXPECT_GT(BASS_ChannelGetPosition(stream), first);
+
+  // The slide is seen at once, though the audio thread applies it later.
+  const Uint32 start = SDL_GetTicks();
+  ASSERT_TRUE(BASS_ChannelSlideAttributes(stream, 1000, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, 200));
+  EXPECT_EQ(BASS_ChannelIsSliding(stream), BASS_SLIDING_FREQ);
+  while (BASS_ChannelIsSliding(stream) != 0 && SDL_GetTicks() - start < 3000) {
+    SDL_Delay(1);
+  }
+  EXPECT_EQ(BASS_ChannelIsSliding(stream), 0u);
+  // 200 ms of output at the device's pace; its buffer runs at most one period (23 ms) ahead.
+  EXPECT_GE(SDL_GetTicks() - start, 150u);
+
+  ASSERT_TRUE(BASS_Stop());
+  EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
+  EXPECT_TRUE(BASS_Free());
+}
+
+TEST(BassDeviceTest, AnOutputThatCannotBeOpenedIsADeviceError) {
+  ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+  EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+  EXPECT_FALSE(BASS_Init(99, 44100, 0, nullptr, nullptr));
+  EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+  EXPECT_FALSE(BASS_Free());  // nothing was left open
+}
+
+}  // namespace
