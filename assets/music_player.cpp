@@ -6,11 +6,11 @@
 #include "platform/win32.h"
 
 MusicPlayer music;
+int musicOutputDevice = 1;  // the default output device
 
 namespace {
 
 constexpr DWORD OUTPUT_RATE = 44100;
-constexpr int OUTPUT_DEVICE = 1;  // the default output device
 
 // The closing "tape stop": rate down to 1000 Hz (44.1 times slower and lower) over 500 ms,
 // then from 300 ms a 200 ms fade-out, so both end together.
@@ -32,7 +32,7 @@ void MusicPlayer::Load(const char* path) {
   if (BASS_GetVersion() != BASS_VERSION) {
     return;
   }
-  if (!BASS_Init(OUTPUT_DEVICE, OUTPUT_RATE, 0, nullptr, nullptr)) {
+  if (!BASS_Init(musicOutputDevice, OUTPUT_RATE, 0, nullptr, nullptr)) {
     Fail("Can't initialize device");
   }
   stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);

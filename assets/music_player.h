@@ -36,3 +36,6 @@ struct MusicPlayer {
 
 // The process-wide player.
 extern MusicPlayer music;
+// The output device Load opens: 1 the default device; the capture tool and the show tests
+// set 0 (no device: the soundtrack is mixed offline, frame by frame).
+extern int musicOutputDevice;
