@@ -1,0 +1,347 @@
+// The object's records and setters, and the ASE loader.
+//
+// The loader reads a subset of the ASE text format: keywords are found by scanning
+// whitespace-separated tokens (at most 127 characters each; a token only has to begin with the
+// keyword), a count follows its keyword in C "%i" form, and each list has one line per entry
+// (at most 127 characters are parsed; the rest of a longer line is skipped). The file is outside
+// input: an impossible count leaves an empty mesh, and an entry line naming an index outside its
+// list is ignored with a warning, so nothing later reads or writes outside an array.
+#include "render3d/object3d.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/win32.h"
+
+void ClipPolygon::AllocSpacePoints(int n) {
+  spacePoints.assign(static_cast<size_t>(n), Vector3());
+  spaceCount = n;
+}
+
+void ClipPolygon::AllocScreenPoints(int n) {
+  screenPoints.assign(static_cast<size_t>(n), ScreenVertex());
+  screenCount = n;
+}
+
+void Object3D::SetViewport(int left, int top, int right, int bottom) {
+  viewportLeft = left;
+  viewportTop = top;
+  viewportRight = right;
+  viewportBottom = bottom;
+}
+
+void Object3D::SetFov(float degrees) { fov = static_cast<int>(degrees); }
+
+void Object3D::SetRenderMode(int mode, int colour) {
+  shadeMode = mode;
+  if (mode == 0) flatColour = colour;
+  if (mode == 1) litColour = colour;
+}
+
+void Object3D::Translate(Vector3 offset) {
+  scratchMatrix.SetTranslation(offset);
+  transform.Multiply(scratchMatrix);
+}
+
+void Object3D::Rotate(Vector3 angles) {
+  scratchMatrix.SetRotation(angles);
+  transform.Multiply(scratchMatrix);
+}
+
+namespace {
+
+constexpr int TOKEN_SIZE = 128;  // token and line buffers: 127 characters and the terminator
+
+// A cursor over the file's bytes with the scanning rules of the format.
+struct AseReader {
+  const char* p;
+  const char* end;
+  char token[TOKEN_SIZE] = {};
+  bool haveToken = false;
+
+  static bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+  bool NextToken() {
+    while (p < end && IsSpace(*p)) ++p;
+    if (p == end) return false;
+    int n = 0;
+    while (p < end && !IsSpace(*p) && n < TOKEN_SIZE - 1) token[n++] = *p++;
+    token[n] = '\0';
+    haveToken = true;
+    return true;
+  }
+
+  // Tests the token read last, then reads on until a token begins with the keyword; false at
+  // the end of the file.
+  bool Scan(const char* keyword) {
+    const size_t length = std::strlen(keyword);
+    if (haveToken && std::strncmp(token, keyword, length) == 0) return true;
+    while (NextToken())
+      if (std::strncmp(token, keyword, length) == 0) return true;
+    haveToken = false;
+    return false;
+  }
+
+  // A number in C "%i" form: decimal, octal with a leading 0, hexadecimal with 0x.
+  bool ReadCount(long long* value) {
+    while (p < end && IsSpace(*p)) ++p;
+    char digits[64];
+    int n = 0;
+    while (p + n < end && !IsSpace(p[n]) && n < 63) {
+      digits[n] = p[n];
+      ++n;
+    }
+    digits[n] = '\0';
+    char* stop = nullptr;
+    *value = std::strtoll(digits, &stop, 0);
+    if (stop == digits) return false;
+    p += stop - digits;
+    return true;
+  }
+
+  void SkipLine() {
+    while (p < end && *p != '\n') ++p;
+    if (p < end) ++p;
+  }
+
+  // One entry line: its first 127 characters; false at the end of the file.
+  bool ReadLine(char* line) {
+    if (p == end) return false;
+    int n = 0;
+    while (p < end && *p != '\n') {
+      if (n < TOKEN_SIZE - 1) line[n++] = *p;
+      ++p;
+    }
+    if (p < end) ++p;
+    line[n] = '\0';
+    return true;
+  }
+};
+
+long long CountLines(const char* text, size_t size) {
+  long long lines = 0;
+  for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
+  if (size > 0 && text[size - 1] != '\n') ++lines;
+  return lines;
+}
+
+// trunc(v) AND 0xFF for a texture coordinate; values no int can hold (and NaN) give 0.
+int WrapTexel(float v) {
+  if (!(std::fabs(v) < 2147483520.0f)) return 0;
+  return static_cast<int>(v) & 0xFF;
+}
+
+void AllocateFrameBuffers(Object3D& o) {
+  const int polygons = 2 * o.faceCount;
+  o.workPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
+  o.nearPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
+  o.screenPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
+  for (int i = 0; i < polygons; ++i) {
+    o.workPolygons[i].AllocScreenPoints(SCREEN_POLYGON_POINTS);
+    o.workPolygons[i].AllocSpacePoints(WORK_POLYGON_SPACE_POINTS);
+    o.nearPolygons[i].AllocSpacePoints(NEAR_POLYGON_POINTS);
+    o.screenPolygons[i].AllocScreenPoints(SCREEN_POLYGON_POINTS);
+  }
+  o.triangles.assign(static_cast<size_t>(polygons), MeshFace());
+  o.clipVertices.assign(static_cast<size_t>(9) * o.faceCount, Vector3());
+  o.screenVertices.assign(static_cast<size_t>(9) * o.faceCount, ScreenVertex());
+  o.depthOrder.clear();
+  o.depthOrder.reserve(static_cast<size_t>(polygons));
+  o.depthOrderCount = 0;
+  o.triangleCount = 0;
+}
+
+void ClearMesh(Object3D& o) {
+  o.vertexCount = 0;
+  o.faceCount = 0;
+  o.textureVertexCount = 0;
+  o.textureFaceCount = 0;
+  o.vertices.clear();
+  o.viewVertices.clear();
+  o.faces.clear();
+  o.textureVertices.clear();
+}
+
+// Reads the count after a keyword. A missing keyword gives 0 entries; a count that is negative,
+// above the limit or above the number of lines in the file is refused.
+enum class CountResult { OK, MISSING, IMPOSSIBLE };
+
+CountResult ReadListCount(AseReader& in, const char* keyword, long long limit, long long lines, const char* name,
+                          int* count) {
+  *count = 0;
+  if (!in.Scan(keyword)) return CountResult::MISSING;
+  long long value = 0;
+  if (!in.ReadCount(&value)) {
+    std::fprintf(stderr, "%s: %s is not followed by a number; mesh not loaded\n", name, keyword);
+    return CountResult::IMPOSSIBLE;
+  }
+  if (value < 0 || value > limit || value > lines) {
+    std::fprintf(stderr, "%s: %s %lld is impossible (limit %lld, the file has %lld lines); mesh not loaded\n", name,
+                 keyword, value, limit, lines);
+    return CountResult::IMPOSSIBLE;
+  }
+  *count = static_cast<int>(value);
+  return CountResult::OK;
+}
+
+void ReadVertexList(AseReader& in, Object3D& o, const char* name) {
+  char line[TOKEN_SIZE];
+  char word[TOKEN_SIZE];
+  in.SkipLine();
+  for (int i = 0; i < o.vertexCount; ++i) {
+    if (!in.ReadLine(line)) break;
+    o.vertices[i].w = 1.0f;
+    int k = 0;
+    if (std::sscanf(line, "%127s %i", word, &k) != 2 || k < 0 || k >= o.vertexCount) {
+      std::fprintf(stderr, "%s: vertex line \"%s\" names no vertex of the %d; ignored\n", name, line, o.vertexCount);
+      continue;
+    }
+    Vector3& v = o.vertices[k];
+    std::sscanf(line, "%127s %i %f %f %f", word, &k, &v.x, &v.y, &v.z);
+  }
+}
+
+void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
+  char line[TOKEN_SIZE];
+  char word[TOKEN_SIZE];
+  in.SkipLine();
+  for (int i = 0; i < o.faceCount; ++i) {
+    if (!in.ReadLine(line)) break;
+    int k = 0;
+    if (std::sscanf(line, "%127s %i", word, &k) != 2 || k < 0 || k >= o.faceCount) {
+      std::fprintf(stderr, "%s: face line \"%s\" names no face of the %d; ignored\n", name, line, o.faceCount);
+      continue;
+    }
+    MeshFace& f = o.faces[k];
+    int a = f.a, b = f.b, c = f.c, ab = f.ab, bc = f.bc, ca = f.ca;
+    std::sscanf(line, "%127s %i:    A: %i B: %i C: %i AB: %i BC: %i CA: %i", word, &k, &a, &b, &c, &ab, &bc, &ca);
+    // Corner indices keep their low 16 bits, edge flags their low 8.
+    const uint16_t a16 = static_cast<uint16_t>(a), b16 = static_cast<uint16_t>(b), c16 = static_cast<uint16_t>(c);
+    if (a16 >= o.vertexCount || b16 >= o.vertexCount || c16 >= o.vertexCount) {
+      std::fprintf(stderr, "%s: face line \"%s\" names a vertex outside the %d; ignored\n", name, line,
+                   o.vertexCount);
+      continue;
+    }
+    f.a = a16;
+    f.b = b16;
+    f.c = c16;
+    f.ab = static_cast<uint8_t>(ab);
+    f.bc = static_cast<uint8_t>(bc);
+    f.ca = static_cast<uint8_t>(ca);
+  }
+}
+
+// Texture vertices and texture faces are stored in file order; the index on a line is ignored.
+void ReadTextureVertexList(AseReader& in, Object3D& o) {
+  char line[TOKEN_SIZE];
+  char word[TOKEN_SIZE];
+  in.SkipLine();
+  for (int i = 0; i < o.textureVertexCount; ++i) {
+    if (!in.ReadLine(line)) break;
+    int k = 0;
+    TextureVertex& t = o.textureVertices[i];
+    std::sscanf(line, "%127s %i %f %f %f", word, &k, &t.u, &t.v, &t.w);
+  }
+}
+
+void ReadTextureFaceList(AseReader& in, Object3D& o, const char* name) {
+  char line[TOKEN_SIZE];
+  char word[TOKEN_SIZE];
+  in.SkipLine();
+  for (int i = 0; i < o.textureFaceCount; ++i) {
+    if (!in.ReadLine(line)) break;
+    if (i >= o.faceCount) {
+      std::fprintf(stderr, "%s: texture face line \"%s\" is past the %d faces; ignored\n", name, line, o.faceCount);
+      continue;
+    }
+    MeshFace& f = o.faces[i];
+    int k = 0, ta = f.ta, tb = f.tb, tc = f.tc;
+    std::sscanf(line, "%127s %i %i %i %i", word, &k, &ta, &tb, &tc);
+    const int n = o.textureVertexCount;
+    if (ta < 0 || ta >= n || tb < 0 || tb >= n || tc < 0 || tc >= n) {
+      std::fprintf(stderr, "%s: texture face line \"%s\" names a texture vertex outside the %d; ignored\n", name,
+                   line, n);
+      continue;
+    }
+    f.ta = ta;
+    f.tb = tb;
+    f.tc = tc;
+  }
+}
+
+// u, v in 0..1 become 0..255 by trunc(u * 255) AND 0xFF: 1.0 gives 255, 1.2 wraps to 50, -0.1 to 231.
+void DeriveTextureCoordinates(Object3D& o) {
+  if (o.textureVertexCount == 0) return;  // every face keeps 0
+  const TextureVertex* t = o.textureVertices.data();
+  for (MeshFace& f : o.faces) {
+    f.texU0 = WrapTexel(t[f.ta].u * 255);
+    f.texV0 = WrapTexel(t[f.ta].v * 255);
+    f.texU1 = WrapTexel(t[f.tb].u * 255);
+    f.texV1 = WrapTexel(t[f.tb].v * 255);
+    f.texU2 = WrapTexel(t[f.tc].u * 255);
+    f.texV2 = WrapTexel(t[f.tc].v * 255);
+  }
+}
+
+// Reads the sections in file order; false when a count is impossible.
+bool ParseSections(AseReader& in, Object3D& o, long long lines, const char* name) {
+  if (ReadListCount(in, "*MESH_NUMVERTEX", MAX_MESH_VERTICES, lines, name, &o.vertexCount) == CountResult::IMPOSSIBLE)
+    return false;
+  o.vertices.assign(static_cast<size_t>(o.vertexCount), Vector3());
+  o.viewVertices.assign(static_cast<size_t>(o.vertexCount), Vector3());
+
+  if (ReadListCount(in, "*MESH_NUMFACES", MAX_MESH_FACES, lines, name, &o.faceCount) == CountResult::IMPOSSIBLE)
+    return false;
+  if (o.faceCount > 0 && o.vertexCount == 0) {
+    std::fprintf(stderr, "%s: %d faces but no vertices; mesh not loaded\n", name, o.faceCount);
+    return false;
+  }
+  o.faces.assign(static_cast<size_t>(o.faceCount), MeshFace());
+
+  if (in.Scan("*MESH_VERTEX_LIST")) ReadVertexList(in, o, name);
+  if (in.Scan("*MESH_FACE_LIST")) ReadFaceList(in, o, name);
+
+  if (o.useTexture) {
+    if (ReadListCount(in, "*MESH_NUMTVERTEX", lines, lines, name, &o.textureVertexCount) == CountResult::IMPOSSIBLE)
+      return false;
+    o.textureVertices.assign(static_cast<size_t>(o.textureVertexCount), TextureVertex());
+    if (in.Scan("*MESH_TVERTLIST")) ReadTextureVertexList(in, o);
+    if (ReadListCount(in, "*MESH_NUMTVFACES", lines, lines, name, &o.textureFaceCount) == CountResult::IMPOSSIBLE)
+      return false;
+    if (in.Scan("*MESH_TFACELIST")) ReadTextureFaceList(in, o, name);
+  }
+  return true;
+}
+
+}  // namespace
+
+void Object3D::LoadAse(const char* path) {
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) {
+    MessageBoxA(nullptr, "The ASE file could not be opened!", "ERROR", MB_OK);
+    ClearMesh(*this);
+    AllocateFrameBuffers(*this);
+    return;
+  }
+  std::vector<char> text;
+  char chunk[65536];
+  size_t n;
+  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + n);
+  std::fclose(file);
+  ParseAse(text.data(), text.size(), path);
+}
+
+void Object3D::ParseAse(const char* text, size_t size, const char* name) {
+  holdTransform = 1;
+  ClearMesh(*this);
+  AseReader in{text, text + size};
+  if (!ParseSections(in, *this, CountLines(text, size), name)) ClearMesh(*this);
+  if (useTexture) DeriveTextureCoordinates(*this);
+  cullMode = 0;
+  AllocateFrameBuffers(*this);
+  lightDirection.Set(0.0f, 0.0f, -1.0f);
+  lightDirection.Normalize();
+}

@@ -1,0 +1,289 @@
+// The per-frame pipeline: transform the vertices to camera space, clip every face against the
+// near plane, cut the results into fans of triangles, sort them back to front by the sum of
+// their corner depths (painter's order), project, clip against the viewport, cull back faces,
+// light with one directional light and hand each polygon to the selected draw mode.
+//
+// Camera space looks along -z (visible points have z <= nearZ < 0); the projection is
+// x = trunc(f * X / Z + cx) with f = |640 / (2 tan(fov / 2))|, so camera x > 0 lands left of the
+// centre and camera y > 0 above it. Float-to-int conversions truncate toward zero; a value no
+// screen coordinate or 24.8 depth can hold (a far-off or non-finite point of a damaged mesh) is
+// clamped first, so that the integer clipping and rasterizing after it cannot overflow.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "render3d/object3d.h"
+
+namespace {
+
+constexpr float SCREEN_LIMIT = 16777216.0f;  // 2^24 pixels either way
+constexpr float DEPTH_LIMIT = 4194303.0f;    // keeps (z1 - z0) * 256 inside 32 bits
+constexpr float HALF_DEGREE = 0.008726646f;  // pi / 360
+
+inline int TruncClamped(float v, float limit) {
+  if (!(v == v)) return 0;
+  if (v > limit) return static_cast<int>(limit);
+  if (v < -limit) return -static_cast<int>(limit);
+  return static_cast<int>(v);
+}
+
+// f depends only on fov; one tangent per frame, not per point.
+float ProjectionScale(int fov) {
+  static int cachedFov = 0;
+  static float cachedScale = 0.0f;
+  static bool cached = false;
+  if (!cached || fov != cachedFov) {
+    const float halfAngle = static_cast<float>(fov) * HALF_DEGREE;
+    cachedScale = static_cast<float>(std::fabs(640.0 / (2.0 * std::tan(static_cast<double>(halfAngle)))));
+    cachedFov = fov;
+    cached = true;
+  }
+  return cachedScale;
+}
+
+// Appends p (x, y, z) with texture coordinates (u, v) to the near-clipping output.
+inline void Emit(ClipPolygon& q, Vector3 p, int u, int v) {
+  q.SetSpacePoint(p, q.spaceFill);
+  q.SetSpaceUV(u, v, q.spaceFill);
+  ++q.spaceFill;
+}
+
+// The point where the edge cur-nxt crosses z = nearZ, interpolated from the inside end a
+// towards the outside end b.
+inline void EmitNearCut(ClipPolygon& q, const Vector3& a, int au, int av, const Vector3& b, int bu, int bv,
+                        float nearZ) {
+  const float t = (nearZ - a.z) / (b.z - a.z);
+  const Vector3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, nearZ);
+  Emit(q, p, TruncClamped((bu - au) * t + au, SCREEN_LIMIT), TruncClamped((bv - av) * t + av, SCREEN_LIMIT));
+}
+
+void ClipNear(ClipPolygon& in, ClipPolygon& out, float nearZ) {
+  out.spaceFill = 0;
+  const Vector3* p = in.spacePoints.data();
+  for (int e = 0; e < 3; ++e) {
+    const Vector3& cur = p[e];
+    const Vector3& nxt = p[(e + 1) % 3];
+    const int cu = static_cast<int>(cur.u), cv = static_cast<int>(cur.v);
+    const int nu = static_cast<int>(nxt.u), nv = static_cast<int>(nxt.v);
+    const bool curIn = cur.z <= nearZ, nxtIn = nxt.z <= nearZ;
+    if (curIn && nxtIn) {
+      Emit(out, nxt, nu, nv);
+    } else if (curIn) {
+      EmitNearCut(out, cur, cu, cv, nxt, nu, nv, nearZ);
+    } else if (nxtIn) {
+      EmitNearCut(out, nxt, nu, nv, cur, cu, cv, nearZ);
+      Emit(out, nxt, nu, nv);
+    }
+  }
+  out.spaceCount = out.spaceFill;
+}
+
+// Viewport clipping of one polygon against one edge. Vertical edges (left, right) test and cut
+// on x, horizontal ones on y; a point on the edge line is outside.
+enum ClipSide { SIDE_LEFT, SIDE_RIGHT, SIDE_TOP, SIDE_BOTTOM };
+
+inline bool Inside(const ScreenVertex& p, ClipSide side, int e) {
+  switch (side) {
+    case SIDE_LEFT: return p.x > e;
+    case SIDE_RIGHT: return p.x < e;
+    case SIDE_TOP: return p.y > e;
+    default: return p.y < e;
+  }
+}
+
+// a inside, b outside. The cross coordinate is exact integer arithmetic (product first, 64 bits
+// so that no far-off point can overflow it); z, u, v use the real factor t.
+inline ScreenVertex Intersect(const ScreenVertex& a, const ScreenVertex& b, ClipSide side, int e) {
+  ScreenVertex r;
+  float t;
+  if (side == SIDE_LEFT || side == SIDE_RIGHT) {
+    r.x = e;
+    r.y = a.y + static_cast<int>(static_cast<int64_t>(b.y - a.y) * (e - a.x) / (b.x - a.x));
+    t = static_cast<float>(e - a.x) / static_cast<float>(b.x - a.x);
+  } else {
+    r.y = e;
+    r.x = a.x + static_cast<int>(static_cast<int64_t>(b.x - a.x) * (e - a.y) / (b.y - a.y));
+    t = static_cast<float>(e - a.y) / static_cast<float>(b.y - a.y);
+  }
+  r.z = static_cast<int>(a.z + (b.z - a.z) * t);
+  r.u = static_cast<int>(a.u + (b.u - a.u) * t);
+  r.v = static_cast<int>(a.v + (b.v - a.v) * t);
+  return r;
+}
+
+void ClipPass(ClipPolygon& w, ClipPolygon& o, ClipSide side, int e) {
+  o.screenFill = 0;
+  const int n = w.screenFill;
+  const ScreenVertex* p = w.screenPoints.data();
+  ScreenVertex* out = o.screenPoints.data();
+  for (int i = 0; i < n; ++i) {
+    const ScreenVertex& cur = p[i];
+    const ScreenVertex& nxt = p[i + 1 < n ? i + 1 : 0];
+    const bool curIn = Inside(cur, side, e), nxtIn = Inside(nxt, side, e);
+    if (curIn && nxtIn) {
+      out[o.screenFill++] = nxt;
+    } else if (curIn) {
+      out[o.screenFill++] = Intersect(cur, nxt, side, e);
+    } else if (nxtIn) {
+      out[o.screenFill++] = Intersect(nxt, cur, side, e);
+      out[o.screenFill++] = nxt;
+    }
+  }
+  w.screenFill = 0;
+  for (int i = 0; i < o.screenFill; ++i) w.screenPoints[w.screenFill++] = out[i];
+}
+
+// Back to front: ascending depth sum. NaN sums (a damaged mesh) sort first, which keeps the
+// ordering strict and weak.
+inline bool DrawnBefore(const DepthKey& a, const DepthKey& b) {
+  const bool aNan = std::isnan(a.depth), bNan = std::isnan(b.depth);
+  if (aNan || bNan) return aNan && !bNan;
+  return a.depth < b.depth;
+}
+
+inline uint32_t ScaleWhite(float level) {
+  const uint32_t c = static_cast<uint32_t>(static_cast<int>(255 * level));
+  return c << 16 | c << 8 | c;
+}
+
+}  // namespace
+
+void Object3D::Project(Vector3 point, ScreenVertex centre, int index) {
+  const float f = ProjectionScale(fov);
+  ScreenVertex& s = screenVertices[index];
+  s.x = TruncClamped(f * point.x / point.z + static_cast<float>(centre.x), SCREEN_LIMIT);
+  s.y = TruncClamped(f * point.y / point.z + static_cast<float>(centre.y), SCREEN_LIMIT);
+  s.z = TruncClamped(point.z, DEPTH_LIMIT);
+  s.u = TruncClamped(point.u, SCREEN_LIMIT);
+  s.v = TruncClamped(point.v, SCREEN_LIMIT);
+}
+
+void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spriteIndex) {
+  ScreenVertex centre;
+  centre.x = layers.Width(target) / 2;
+  centre.y = layers.Height(target) / 2;
+
+  if (holdTransform == 0 || forceTransform == 1) frameTransform = transform;
+
+  for (int i = 0; i < vertexCount; ++i) viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
+
+  // Near clipping: one input and one output polygon per face; a triangle becomes 0, 3 or 4 points.
+  for (int f = 0; f < faceCount; ++f) {
+    const MeshFace& face = faces[f];
+    ClipPolygon& in = workPolygons[f];
+    in.SetSpacePoint(viewVertices[face.a], 0);
+    in.SetSpacePoint(viewVertices[face.b], 1);
+    in.SetSpacePoint(viewVertices[face.c], 2);
+    in.SetSpaceUV(face.texU0, face.texV0, 0);
+    in.SetSpaceUV(face.texU1, face.texV1, 1);
+    in.SetSpaceUV(face.texU2, face.texV2, 2);
+    ClipNear(in, nearPolygons[f], nearZ);
+  }
+
+  // Fans around each clipped polygon's first point, then the painter's order.
+  triangleCount = 0;
+  for (int f = 0; f < faceCount; ++f) {
+    const ClipPolygon& q = nearPolygons[f];
+    const Vector3* p = q.spacePoints.data();
+    for (int j = 2; j < q.spaceCount; ++j) {
+      const int k = triangleCount++;
+      clipVertices[3 * k] = p[0];
+      clipVertices[3 * k + 1] = p[j - 1];
+      clipVertices[3 * k + 2] = p[j];
+      triangles[k].a = static_cast<uint16_t>(3 * k);
+      triangles[k].b = static_cast<uint16_t>(3 * k + 1);
+      triangles[k].c = static_cast<uint16_t>(3 * k + 2);
+    }
+  }
+  depthOrder.clear();
+  for (int k = 0; k < triangleCount; ++k) {
+    DepthKey key;
+    key.triangle = k;
+    key.depth = clipVertices[3 * k + 2].z + clipVertices[3 * k + 1].z + clipVertices[3 * k].z;
+    depthOrder.push_back(key);
+  }
+  depthOrderCount = triangleCount;
+  std::sort(depthOrder.begin(), depthOrder.end(), DrawnBefore);
+
+  // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
+  // (as 16-bit fields they could not hold the corner index of a large mesh).
+  for (int i = 0; i < triangleCount; ++i) {
+    const int k = depthOrder[i].triangle;
+    for (int j = 0; j < 3; ++j) Project(clipVertices[3 * k + j], centre, 3 * i + j);
+  }
+
+  // Viewport clipping: left, right, top, bottom; a triangle yields 0 to 7 points.
+  for (int i = 0; i < triangleCount; ++i) {
+    ClipPolygon& w = workPolygons[i];
+    ClipPolygon& o = screenPolygons[i];
+    w.screenPoints[0] = screenVertices[3 * i];
+    w.screenPoints[1] = screenVertices[3 * i + 1];
+    w.screenPoints[2] = screenVertices[3 * i + 2];
+    w.screenFill = 3;
+    ClipPass(w, o, SIDE_LEFT, viewportLeft);
+    ClipPass(w, o, SIDE_RIGHT, viewportRight);
+    ClipPass(w, o, SIDE_TOP, viewportTop);
+    ClipPass(w, o, SIDE_BOTTOM, viewportBottom);
+    o.screenCount = o.screenFill;
+  }
+
+  // Cull, light and draw, back to front.
+  Image* canvas = layers.Resolve(SLOT_CANVAS);
+  for (int i = 0; i < triangleCount; ++i) {
+    const int k = depthOrder[i].triangle;
+    const Vector3 &p0 = clipVertices[3 * k], &p1 = clipVertices[3 * k + 1], &p2 = clipVertices[3 * k + 2];
+    const ScreenVertex &s0 = screenVertices[3 * i], &s1 = screenVertices[3 * i + 1], &s2 = screenVertices[3 * i + 2];
+
+    Vector2 toFirst, toSecond;
+    toFirst.Set(static_cast<float>(s2.x - s0.x), static_cast<float>(s2.y - s0.y));
+    toSecond.Set(static_cast<float>(s2.x - s1.x), static_cast<float>(s2.y - s1.y));
+    const float area = Cross2(toFirst, toSecond);
+    if (area <= 0.0f && cullMode != -1) continue;
+
+    Vector3 edgeA = p0, edgeB = p2;
+    edgeA -= p1;
+    edgeB -= p1;
+    Vector3 normal = Cross(edgeA, edgeB);
+    normal.Normalize();
+    lightDirection.Set(0.0f, 0.0f, -1.0f);
+    float intensity = Dot(lightDirection, normal);
+    if (!(intensity > 0.0f)) intensity = 0.0f;
+    if (!(intensity < 1.0f)) intensity = 1.0f;
+
+    uint32_t colour = static_cast<uint32_t>(flatColour);
+    if (shadeMode == 1) {
+      const uint32_t lit = static_cast<uint32_t>(litColour);
+      const int r = static_cast<int>(((lit >> 16) & 0xFF) * intensity);
+      const int g = static_cast<int>(((lit >> 8) & 0xFF) * intensity);
+      const int b = static_cast<int>((lit & 0xFF) * intensity);
+      colour = static_cast<uint32_t>(r << 16 | g << 8 | b);
+    }
+
+    ClipPolygon& o = screenPolygons[i];
+    o.perspective = perspectiveTexture;
+    o.antiAlias = 1;
+    switch (polygonMode) {
+      case 0:
+        // The outline goes straight into the canvas, which must be at least 320x200.
+        if (canvas->pixelCount >= 320 * 200) o.DrawWire(canvas->pixels, colour);
+        break;
+      case 1: o.DrawFlat(layers, target, colour); break;
+      case 2:
+      case 3:
+      case 4: {
+        // Without corner normals every corner takes the face intensity.
+        const uint32_t shade = ScaleWhite(1.0f - intensity);
+        o.DrawGouraud(layers, target, shade, shade, shade);
+        break;
+      }
+      case 5: o.DrawTextured(layers, target, textureIndex); break;
+      case 6: {
+        const double level = p0.z + 375.0;
+        o.DrawVertexSprites(layers, target, spriteIndex,
+                            std::isfinite(level) ? static_cast<int>(std::max(-1e9, std::min(level, 1e9))) : 0);
+        break;
+      }
+      default: break;
+    }
+  }
+}
