@@ -30,8 +30,9 @@ inline uint32_t BlurOut(uint64_t rb, uint32_t g, uint32_t recip) {
          (((g * recip) >> 8) & 0xFF00u);
 }
 
-// Sums of (2r + 1) channels hold at most 127 * 256 with r <= 63; r = 0 averages one pixel.
-inline int LimitRadius(int r) { return r < 0 ? 0 : (r > 63 ? 63 : r); }
+// Sums of (2r + 1) channels hold at most 127 * 256 with r <= 63. At r = 0 the column blur
+// would drop the row below the last one, so the radius starts at 1.
+inline int LimitRadius(int r) { return r < 1 ? 1 : (r > 63 ? 63 : r); }
 
 // Rows that fit in every buffer the blur touches.
 inline int BlurRowsThatFit(int width, int height, const Image* a, const Image* b) {

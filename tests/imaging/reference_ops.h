@@ -219,7 +219,7 @@ inline void RadialBlur(LayerStack& s, int dst, int cx, int cy, double strength) 
   for (const auto& p : passes) {
     const int x0 = p[0], y0 = p[1], x1 = p[2], y1 = p[3];
     const int xs = x0 < x1 ? 1 : -1, ys = y0 < y1 ? 1 : -1;
-    int lastX = -1, lastY = -1;
+    int lastX = x0, lastY = y0;  // before any inside sample: the start corner
     for (int y = y0; ys > 0 ? y < y1 : y >= y1; y += ys)
       for (int x = x0; xs > 0 ? x < x1 : x >= x1; x += xs) {
         const int t = (x0 - x) * r, u = (y0 - y) * r;
