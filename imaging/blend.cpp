@@ -1,0 +1,288 @@
+// Whole-image pixel arithmetic: copies, cross-fades, saturating sums and differences,
+// solarizing, shifted copies, feedback averaging, rectangles, noise, and the channel-wise
+// combinations of one Image into another.
+//
+// Every loop walks raw buffers fetched once per call. Red and blue travel together in one
+// word (mask 0xFF00FF) and green apart (0xFF00): a channel times a weight of at most 255
+// stays below 2^16, so the two products in one word never touch. Saturating adds and
+// subtracts work on four bytes at once (AddSaturatedWord / SubtractSaturatedWord).
+//
+// Each operation is bounded by the Image its definition names; where another Image it
+// touches is smaller, the loop is cut to what that Image holds instead of running past
+// its buffer (no caller of the show passes such a pair).
+#include <algorithm>
+#include <cstring>
+
+#include "imaging/layer_stack.h"
+#include "platform/crt_rand.h"
+
+namespace {
+
+inline int Min(int a, int b) { return a < b ? a : b; }
+inline int Max(int a, int b) { return a > b ? a : b; }
+inline int ClampLevel(int level) { return level < 0 ? 0 : (level > 255 ? 255 : level); }
+
+// x % 255 for 0 <= x < 65535 without a division: the quotient x / 255 is
+// (x + (x >> 8) + 1) >> 8 over that whole range (checked exhaustively by the tests).
+inline uint32_t Mod255(uint32_t x) { return x - ((x + (x >> 8) + 1) >> 8) * 255u; }
+
+}  // namespace
+
+void LayerStack::Copy(int dst, int src) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int mode = s->drawMode;
+  d->drawMode = mode;
+  const int w = Min(d->width, s->width), h = Min(d->height, s->height);
+  if (w <= 0 || h <= 0) return;
+  const int dw = d->width, sw = s->width;
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  const uint32_t* P = s->palettised ? s->palette : nullptr;
+
+  for (int y = 0; y < h; ++y) {
+    uint32_t* drow = D + y * dw;
+    const uint32_t* srow = S + y * sw;
+    if (mode == DRAW_KEYED) {
+      if (P) {
+        for (int x = 0; x < w; ++x) {
+          const uint32_t v = P[srow[x] & 0xFF];
+          if (v != 0) drow[x] = v;
+        }
+      } else {
+        for (int x = 0; x < w; ++x) drow[x] = srow[x] != 0 ? srow[x] : drow[x];
+      }
+    } else if (P) {
+      for (int x = 0; x < w; ++x) drow[x] = P[srow[x] & 0xFF];
+    } else if (drow != srow) {
+      std::memcpy(drow, srow, static_cast<size_t>(w) * 4);
+    }
+  }
+}
+
+// dst = (a * (255 - amount) + b * amount) >> 8 per channel: the weights sum to 255, so two
+// white pixels blend to 0xFEFEFE. The top byte of the result is 0.
+void LayerStack::CrossFade(int dst, int a, int b, int amount) {
+  const uint32_t amt = static_cast<uint32_t>(ClampLevel(amount));
+  const uint32_t inv = 255u - amt;
+  Image* d = Resolve(dst);
+  Image* ia = Resolve(a);
+  Image* ib = Resolve(b);
+  const int n = Min(ib->pixelCount, Min(ia->pixelCount, d->pixelCount));
+  uint32_t* D = d->pixels;
+  const uint32_t* A = ia->pixels;
+  const uint32_t* B = ib->pixels;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t pa = A[i], pb = B[i];
+    D[i] = ((((pa & 0xFF00FFu) * inv + (pb & 0xFF00FFu) * amt) >> 8) & 0xFF00FFu) +
+           ((((pa & 0xFF00u) * inv + (pb & 0xFF00u) * amt) >> 8) & 0xFF00u);
+  }
+}
+
+void LayerStack::AddImage(int dst, int src) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int n = Min(s->width * s->height, d->pixelCount);
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  for (int i = 0; i < n; ++i) D[i] = AddSaturatedWord(D[i], S[i]);
+}
+
+// The destination stride is the work canvas's fixed 320 pixels whatever the widths: a
+// narrower source lands in the top-left corner row by row.
+void LayerStack::AddScaled(int dst, int src, int level) {
+  const uint32_t lv = static_cast<uint32_t>(ClampLevel(level));
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int sw = s->width, sh = s->height, dn = d->pixelCount;
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  if (lv == 0) return;  // every scaled pixel is 0
+  for (int y = 0; y < sh; ++y) {
+    const int base = y * 320;
+    const int cols = Min(sw, dn - base);
+    if (cols <= 0) break;
+    uint32_t* drow = D + base;
+    const uint32_t* srow = S + y * sw;
+    for (int x = 0; x < cols; ++x) drow[x] = AddSaturatedWord(drow[x], ScalePixel(srow[x], lv));
+  }
+}
+
+void LayerStack::SubtractScaled(int dst, int src, int level) {
+  const uint32_t lv = static_cast<uint32_t>(ClampLevel(level));
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  // SubtractSaturated ignores indices past the largest image of the program.
+  const int n = Min(Min(s->pixelCount, d->pixelCount), MAX_PIXEL_INDEX + 1);
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  if (lv == 0) return;
+  for (int i = 0; i < n; ++i) D[i] = SubtractSaturatedWord(D[i], ScalePixel(S[i], lv));
+}
+
+// Each channel becomes min(|c - level|, 255); the top byte of dst is kept. For a level in
+// 0..255, |c - L| is the OR of the two saturated differences (one of them is 0). Below 0 it
+// is c + |level| saturated; above 255 it is 255 - sat(c - (level - 255)).
+void LayerStack::Solarize(int dst, int src, int level) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int n = Min(s->width * s->height, d->pixelCount);
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  if (level >= 0 && level <= 255) {
+    const uint32_t l3 = static_cast<uint32_t>(level) * 0x010101u;
+    for (int i = 0; i < n; ++i) {
+      const uint32_t c = S[i] & 0xFFFFFFu;
+      D[i] = (D[i] & 0xFF000000u) | SubtractSaturatedWord(c, l3) | SubtractSaturatedWord(l3, c);
+    }
+  } else if (level < 0) {
+    const uint32_t l3 = static_cast<uint32_t>(level < -255 ? 255 : -level) * 0x010101u;
+    for (int i = 0; i < n; ++i)
+      D[i] = (D[i] & 0xFF000000u) | AddSaturatedWord(S[i] & 0xFFFFFFu, l3);
+  } else {
+    const uint32_t l3 = static_cast<uint32_t>(level >= 510 ? 255 : level - 255) * 0x010101u;
+    for (int i = 0; i < n; ++i)
+      D[i] = (D[i] & 0xFF000000u) | (~SubtractSaturatedWord(S[i] & 0xFFFFFFu, l3) & 0xFFFFFFu);
+  }
+}
+
+// The clip rectangle is the work stack's fixed 320x200, not the destination's size; the
+// destination's width is also the source's stride. A destination narrower than 320 thus
+// takes a shifted row's overhang at the start of its next row, as it always has; writes
+// past the destination's last pixel are dropped. Only when dst and src are the same Image
+// can the column-major visiting order show, and only then is it followed.
+void LayerStack::BlitOffset(int dst, int src, int x, int y) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int w = d->width;
+  if (w <= 0) return;
+  const int64_t n = d->pixelCount;
+  const int h = std::min(d->height, s->pixelCount / w);
+  uint32_t* D = d->pixels;
+  const uint32_t* S = s->pixels;
+  // Source columns i with 0 <= x + i < 320, rows j with 0 <= y + j < 200.
+  const int64_t i0 = std::max<int64_t>(0, -static_cast<int64_t>(x));
+  const int64_t i1 = std::min<int64_t>(w, 320 - static_cast<int64_t>(x));
+  const int64_t j0 = std::max<int64_t>(0, -static_cast<int64_t>(y));
+  const int64_t j1 = std::min<int64_t>(h, 200 - static_cast<int64_t>(y));
+  if (i0 >= i1 || j0 >= j1) return;
+  if (D == S) {
+    for (int64_t i = i0; i < i1; ++i)
+      for (int64_t j = j0; j < j1; ++j) {
+        const int64_t index = (y + j) * w + x + i;
+        if (index < n) D[index] = S[j * w + i];
+      }
+    return;
+  }
+  for (int64_t j = j0; j < j1; ++j) {
+    const int64_t base = (y + j) * w + x;
+    const int64_t end = std::min<int64_t>(i1, n - base);
+    if (end > i0) std::memcpy(D + base + i0, S + j * w + i0, static_cast<size_t>(end - i0) * 4);
+  }
+}
+
+// Each pass halves every channel's distance to src: ((s & 0xFEFEFE) + (d & 0xFEFEFE)) >> 1
+// drops each channel's lowest bit and the top byte. A pixel depends only on itself, so all
+// passes and the copy back into src run per pixel in one sweep.
+void LayerStack::Feedback(int dst, int src, int passes) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int n = Min(d->pixelCount, s->pixelCount);
+  uint32_t* D = d->pixels;
+  uint32_t* S = s->pixels;
+  if (passes <= 0) {
+    if (D != S) std::memcpy(S, D, static_cast<size_t>(Max(n, 0)) * 4);
+    return;
+  }
+  const uint32_t M = 0xFEFEFEu;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t sv = S[i] & M;
+    uint32_t v = D[i];
+    for (int p = 0; p < passes; ++p) v = (sv + (v & M)) >> 1;
+    D[i] = v;
+    S[i] = v;
+  }
+}
+
+void LayerStack::AddRect(int dst, int x, int y, int w, int h, uint32_t color) {
+  Image* d = Resolve(dst);
+  const int W = d->width, H = d->height;
+  // The rectangle clipped to the image: columns x + i in [0, W), rows y + j in [0, H).
+  const int64_t c0 = std::max<int64_t>(x, 0), c1 = std::min<int64_t>(static_cast<int64_t>(x) + w, W);
+  const int64_t r0 = std::max<int64_t>(y, 0), r1 = std::min<int64_t>(static_cast<int64_t>(y) + h, H);
+  uint32_t* D = d->pixels;
+  for (int64_t r = r0; r < r1; ++r) {
+    uint32_t* row = D + r * W;
+    for (int64_t c = c0; c < c1; ++c) row[c] = AddSaturatedWord(row[c], color);
+  }
+}
+
+// Every pixel, the last first, takes one draw d = rand() % 255 and becomes the grey d masked
+// by tint (d < 256, so d * 0x010101 is the three copies side by side).
+// The generator's state runs a serial multiply chain; four interleaved lanes each step the
+// state by four draws at once (a*a*a*a, jumped constant), which keeps the sequence and the
+// draw order while the multiplies overlap.
+void LayerStack::Noise(int dst, uint32_t tint) {
+  Image* d = Resolve(dst);
+  const int n = d->width * d->height;
+  if (n <= 0) return;
+  uint32_t* D = d->pixels;
+  const uint32_t mask = tint & 0xFFFFFFu;
+  constexpr uint32_t A = 214013u, C = 2531011u;
+  constexpr uint32_t A2 = A * A, C2 = C * A + C;
+  constexpr uint32_t A4 = A2 * A2, C4 = C2 * A2 + C2;
+
+  uint32_t last = crt::randState;  // the state of the most recent draw
+  uint32_t s0 = last * A + C;
+  uint32_t s1 = s0 * A + C;
+  uint32_t s2 = s1 * A + C;
+  uint32_t s3 = s2 * A + C;
+  int k = n - 1;
+  for (; k >= 3; k -= 4) {
+    D[k] = Mod255((s0 >> 16) & 0x7FFF) * 0x010101u & mask;
+    D[k - 1] = Mod255((s1 >> 16) & 0x7FFF) * 0x010101u & mask;
+    D[k - 2] = Mod255((s2 >> 16) & 0x7FFF) * 0x010101u & mask;
+    D[k - 3] = Mod255((s3 >> 16) & 0x7FFF) * 0x010101u & mask;
+    last = s3;
+    s0 = s0 * A4 + C4;
+    s1 = s1 * A4 + C4;
+    s2 = s2 * A4 + C4;
+    s3 = s3 * A4 + C4;
+  }
+  // s0 is the state of the next undrawn number; the leftover pixels draw one by one.
+  for (uint32_t state = s0; k >= 0; --k) {
+    D[k] = Mod255((state >> 16) & 0x7FFF) * 0x010101u & mask;
+    last = state;
+    state = state * A + C;
+  }
+  crt::randState = last;
+}
+
+// The channel-wise combinations, visited from the last pixel to the first (each result
+// depends only on pixel p of the two Images, so the order shows in nothing else).
+void Image::AddFrom(const Image& src) {
+  const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
+  uint32_t* D = pixels;
+  const uint32_t* S = src.pixels;
+  for (int p = n - 1; p >= 0; --p) {
+    const uint32_t s = S[p];
+    if (s != 0) D[p] = AddSaturatedWord(D[p] & 0xFFFFFFu, s & 0xFFFFFFu);
+  }
+}
+
+void Image::XorFrom(const Image& src) {
+  const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
+  uint32_t* D = pixels;
+  const uint32_t* S = src.pixels;
+  for (int p = n - 1; p >= 0; --p) D[p] = (D[p] ^ S[p]) & 0xFFFFFFu;
+}
+
+void Image::AndFrom(const Image& src) {
+  const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
+  uint32_t* D = pixels;
+  const uint32_t* S = src.pixels;
+  for (int p = n - 1; p >= 0; --p) {
+    const uint32_t s = S[p];
+    if (s != 0) D[p] = D[p] & s & 0xFFFFFFu;
+  }
+}

@@ -1,0 +1,374 @@
+// Neighbourhood operations: edge tracing, running box blurs along rows and columns, the
+// mosaic, the radial blur and the mirrored zoom smear.
+//
+// The blurs, the radial blur and the zoom smear run in place on the timeline's images, so
+// the order in which pixels are visited is part of the picture and each loop keeps it.
+// Where an argument would walk a loop off its buffer (a blur size larger than the Images,
+// a radius wider than a row, a centre outside the image, a zoom factor outside 0..2, a
+// block that does not divide the image) the loop is cut or the argument limited so that
+// every read and write stays inside; the show passes none of these.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "imaging/layer_stack.h"
+
+namespace {
+
+// Red and blue of a pixel spread into one 64-bit word, red at bit 32 and blue at bit 0, so
+// that a channel sum (at most 256 * 127 with radius <= 63) times the 16.16 reciprocal
+// (at most 65536) stays inside its own 32-bit half: one multiply scales both.
+inline uint64_t SpreadRB(uint32_t p) {
+  return (static_cast<uint64_t>(p & 0xFF0000u) << 16) | (p & 0xFFu);
+}
+inline uint32_t GreenByte(uint32_t p) { return (p >> 8) & 0xFFu; }
+
+// ((S * recip) >> 16) per channel, each masked to 8 bits, top byte 0.
+inline uint32_t BlurOut(uint64_t rb, uint32_t g, uint32_t recip) {
+  const uint64_t prb = rb * recip;
+  return (static_cast<uint32_t>(prb >> 32) & 0xFF0000u) | (static_cast<uint32_t>(prb >> 16) & 0xFFu) |
+         (((g * recip) >> 8) & 0xFF00u);
+}
+
+// Sums of (2r + 1) channels hold at most 127 * 256 with r <= 63. At r = 0 the column blur
+// would drop the row below the last one, so the radius starts at 1.
+inline int LimitRadius(int r) { return r < 1 ? 1 : (r > 63 ? 63 : r); }
+
+// Rows that fit in every buffer the blur touches.
+inline int BlurRowsThatFit(int width, int height, const Image* a, const Image* b) {
+  int h = height;
+  h = std::min(h, a->pixelCount / width);
+  h = std::min(h, b->pixelCount / width);
+  return h;
+}
+
+// The bilinear step E = A + (((B - A) * f) >> 8) per channel, with a flooring shift, equals
+// (A * (256 - f) + B * f) >> 8: 256 * A is a multiple of 256, so it passes through the
+// floor unchanged. Both terms stay below 2^16 per channel, so red and blue share a word.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t f) {
+  const uint32_t nf = 256u - f;
+  return ((((a & 0xFF00FFu) * nf + (b & 0xFF00FFu) * f) >> 8) & 0xFF00FFu) |
+         ((((a & 0xFF00u) * nf + (b & 0xFF00u) * f) >> 8) & 0xFF00u);
+}
+
+// Per-channel floor average, top byte 0: halves without the low bits, plus the carry of
+// two odd low bits.
+inline uint32_t Average(uint32_t p, uint32_t q) {
+  return ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
+}
+
+}  // namespace
+
+// Marks white where either the right or the lower neighbour lies at least T away in RGB,
+// T being the lower neighbour's blue byte. sqrt(d) >= T for integers d, T >= 0 is d >= T*T.
+void LayerStack::EdgeTrace(int dst, int src) {
+  Image* s = Resolve(src);
+  Image* d = Resolve(dst);
+  const int W = s->width, H = s->height;
+  if (W <= 1 || H <= 1) return;
+  const int rows = std::min(H - 1, d->pixelCount / W);
+  const uint32_t* S = s->pixels;
+  uint32_t* D = d->pixels;
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* row = S + y * W;
+    const uint32_t* below = row + W;
+    uint32_t* out = D + y * W;
+    for (int x = 0; x < W - 1; ++x) {
+      const uint32_t c = row[x], r = row[x + 1], b = below[x];
+      const int cr = RedOf(c), cg = GreenOf(c), cb = BlueOf(c);
+      const int r1 = cr - RedOf(r), g1 = cg - GreenOf(r), b1 = cb - BlueOf(r);
+      const int r2 = cr - RedOf(b), g2 = cg - GreenOf(b), b2 = cb - BlueOf(b);
+      const int t = BlueOf(b);
+      const int t2 = t * t;
+      if (r1 * r1 + g1 * g1 + b1 * b1 >= t2 || r2 * r2 + g2 * g2 + b2 * b2 >= t2) out[x] = 0x00FFFFFFu;
+    }
+  }
+}
+
+// Running box blur along each row. The window starts primed with the first r pixels; from
+// x = r + 1 on, each step drops the pixel just left of x (not the one r + 1 to the left)
+// and adds pixel x + r. So the first r pixels of a row stay in every sum, and in place the
+// dropped pixel is the value written one step before: the average trails to the right.
+// recip = 65536 / (2r + 1) in 16.16; each channel is (sum * recip) >> 16.
+void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
+  Image* s = Resolve(src);
+  Image* d = Resolve(dst);
+  if (width <= 0 || height <= 0) return;
+  const int r = LimitRadius(radius);
+  const uint32_t recip = 65536u / static_cast<uint32_t>(2 * r + 1);
+  const int rows = BlurRowsThatFit(width, height, s, d);
+  const uint32_t* S = s->pixels;
+  uint32_t* D = d->pixels;
+  const int prime = std::min(r, width);
+  const bool inPlace = S == D;
+
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* sr = S + y * width;
+    uint32_t* dr = D + y * width;
+    uint64_t rb = 0;
+    uint32_t g = 0;
+    for (int i = 0; i < prime; ++i) {
+      rb += SpreadRB(sr[i]);
+      g += GreenByte(sr[i]);
+    }
+    // x in 0..r: nothing leaves the window yet.
+    int x = 0;
+    const int headEnd = std::min(r + 1, width);
+    for (; x < headEnd; ++x) {
+      if (x + r < width) {
+        rb += SpreadRB(sr[x + r]);
+        g += GreenByte(sr[x + r]);
+      }
+      dr[x] = BlurOut(rb, g, recip);
+    }
+    // x > r: the pixel left of x leaves; pixel x + r enters while it exists.
+    const int bodyEnd = std::max(x, width - r);
+    if (inPlace) {
+      uint32_t prev = x > 0 ? dr[x - 1] : 0;  // the value just written at x - 1
+      for (; x < bodyEnd; ++x) {
+        const uint32_t add = sr[x + r];
+        rb += SpreadRB(add) - SpreadRB(prev);
+        g += GreenByte(add) - GreenByte(prev);
+        prev = BlurOut(rb, g, recip);
+        dr[x] = prev;
+      }
+      for (; x < width; ++x) {
+        rb -= SpreadRB(prev);
+        g -= GreenByte(prev);
+        prev = BlurOut(rb, g, recip);
+        dr[x] = prev;
+      }
+    } else {
+      for (; x < bodyEnd; ++x) {
+        const uint32_t add = sr[x + r], sub = sr[x - 1];
+        rb += SpreadRB(add) - SpreadRB(sub);
+        g += GreenByte(add) - GreenByte(sub);
+        dr[x] = BlurOut(rb, g, recip);
+      }
+      for (; x < width; ++x) {
+        const uint32_t sub = sr[x - 1];
+        rb -= SpreadRB(sub);
+        g -= GreenByte(sub);
+        dr[x] = BlurOut(rb, g, recip);
+      }
+    }
+  }
+}
+
+// The same along each column: primed with rows 0..r-1; at row y, row y - r + 1 leaves once
+// y > r (for r = 1 that is row y itself, read before it is written; for larger r, in place,
+// a row already written) and row y + r enters while it exists.
+// Columns never read one another, so a strip of columns advances row by row together,
+// which walks memory along rows instead of down columns; every column still sees its own
+// pixels in the same order.
+void LayerStack::BlurColumns(int src, int dst, int width, int height, int radius) {
+  Image* s = Resolve(src);
+  Image* d = Resolve(dst);
+  if (width <= 0 || height <= 0) return;
+  const int r = LimitRadius(radius);
+  const uint32_t recip = 65536u / static_cast<uint32_t>(2 * r + 1);
+  const int rows = BlurRowsThatFit(width, height, s, d);
+  const uint32_t* S = s->pixels;
+  uint32_t* D = d->pixels;
+  const int prime = std::min(r, rows);
+
+  constexpr int STRIP = 256;
+  uint64_t rb[STRIP];
+  uint32_t g[STRIP];
+  for (int x0 = 0; x0 < width; x0 += STRIP) {
+    const int n = std::min(STRIP, width - x0);
+    for (int c = 0; c < n; ++c) {
+      rb[c] = 0;
+      g[c] = 0;
+    }
+    for (int y = 0; y < prime; ++y) {
+      const uint32_t* row = S + y * width + x0;
+      for (int c = 0; c < n; ++c) {
+        rb[c] += SpreadRB(row[c]);
+        g[c] += GreenByte(row[c]);
+      }
+    }
+    for (int y = 0; y < rows; ++y) {
+      const bool drop = y > r, enter = y + r < rows;
+      const uint32_t* subRow = S + (y - r + 1) * width + x0;
+      const uint32_t* addRow = S + (y + r) * width + x0;
+      uint32_t* out = D + y * width + x0;
+      if (drop && enter) {
+        for (int c = 0; c < n; ++c) {
+          const uint32_t sub = subRow[c], add = addRow[c];
+          rb[c] += SpreadRB(add) - SpreadRB(sub);
+          g[c] += GreenByte(add) - GreenByte(sub);
+          out[c] = BlurOut(rb[c], g[c], recip);
+        }
+      } else if (drop) {
+        for (int c = 0; c < n; ++c) {
+          const uint32_t sub = subRow[c];
+          rb[c] -= SpreadRB(sub);
+          g[c] -= GreenByte(sub);
+          out[c] = BlurOut(rb[c], g[c], recip);
+        }
+      } else if (enter) {
+        for (int c = 0; c < n; ++c) {
+          const uint32_t add = addRow[c];
+          rb[c] += SpreadRB(add);
+          g[c] += GreenByte(add);
+          out[c] = BlurOut(rb[c], g[c], recip);
+        }
+      } else {
+        for (int c = 0; c < n; ++c) out[c] = BlurOut(rb[c], g[c], recip);
+      }
+    }
+  }
+}
+
+// block x block mosaic: each block of src (row length = dst's width) averaged into the same
+// block of dst, top byte 0. A block cut by the right or bottom edge averages the pixels it
+// has. Power-of-two blocks (the show's 2, 4 and 8) divide by a shift.
+void LayerStack::Pixelate(int dst, int src, int block) {
+  Image* d = Resolve(dst);
+  Image* s = Resolve(src);
+  const int W = d->width;
+  if (block <= 0 || W <= 0) return;
+  const int H = std::min(d->height, s->pixelCount / W);
+  const uint32_t* S = s->pixels;
+  uint32_t* D = d->pixels;
+  int shift = -1;
+  if ((block & (block - 1)) == 0 && block <= (1 << 12)) {
+    shift = 0;
+    while ((1 << shift) < block) ++shift;
+    shift *= 2;
+  }
+  for (int by = 0; by < H; by += block) {
+    const int bh = std::min(block, H - by);
+    for (int bx = 0; bx < W; bx += block) {
+      const int bw = std::min(block, W - bx);
+      uint64_t rb = 0, g = 0;
+      for (int j = 0; j < bh; ++j) {
+        const uint32_t* row = S + (by + j) * W + bx;
+        for (int i = 0; i < bw; ++i) {
+          rb += SpreadRB(row[i]);
+          g += GreenByte(row[i]);
+        }
+      }
+      uint32_t R, G, B;
+      if (shift >= 0 && bw == block && bh == block) {
+        R = static_cast<uint32_t>((rb >> 32) >> shift);
+        B = static_cast<uint32_t>((rb & 0xFFFFFFFFu) >> shift);
+        G = static_cast<uint32_t>(g >> shift);
+      } else {
+        const uint64_t count = static_cast<uint64_t>(bw) * bh;
+        R = static_cast<uint32_t>((rb >> 32) / count);
+        B = static_cast<uint32_t>((rb & 0xFFFFFFFFu) / count);
+        G = static_cast<uint32_t>(g / count);
+      }
+      const uint32_t v = (R << 16) | (G << 8) | B;
+      for (int j = 0; j < bh; ++j) {
+        uint32_t* row = D + (by + j) * W + bx;
+        for (int i = 0; i < bw; ++i) row[i] = v;
+      }
+    }
+  }
+}
+
+namespace {
+
+// One quadrant pass of the radial blur, walking from the start corner (x0, y0) toward
+// (x1, y1): upward ends are exclusive, downward ends inclusive. r is the strength in 16.16.
+void RadialPass(uint32_t* P, int W, int H, int x0, int y0, int x1, int y1, int64_t r) {
+  const int xstep = x0 < x1 ? 1 : -1, ystep = y0 < y1 ? 1 : -1;
+  const int xcount = xstep > 0 ? x1 - x0 : x0 - x1 + 1;
+  const int ycount = ystep > 0 ? y1 - y0 : y0 - y1 + 1;
+  // The most recently read inside sample; an outside sample repeats the pixel found
+  // there. Before any inside read it is the start corner, which lies inside.
+  int64_t last = static_cast<int64_t>(y0) * W + x0;
+  for (int yi = 0, y = y0; yi < ycount; ++yi, y += ystep) {
+    const int64_t u = static_cast<int64_t>(y0 - y) * r;
+    const int64_t sy = y - (u >> 16);
+    const uint32_t fy = static_cast<uint32_t>((u >> 8) & 0xFF);
+    const bool rowInside = sy >= 1 && sy < H;  // rows sy and sy - 1 both inside
+    uint32_t* out = P + static_cast<int64_t>(y) * W;
+    for (int xi = 0, x = x0; xi < xcount; ++xi, x += xstep) {
+      const int64_t t = static_cast<int64_t>(x0 - x) * r;
+      const int64_t sx = x - (t >> 16);
+      const uint32_t fx = static_cast<uint32_t>((t >> 8) & 0xFF);
+      uint32_t a, b, c, d;
+      if (rowInside && sx >= 1 && sx < W) {
+        const int64_t i = sy * W + sx;
+        a = P[i];
+        b = P[i - 1];
+        c = P[i - W];
+        d = P[i - W - 1];
+        last = i - W - 1;
+      } else {
+        // A = (sx, sy), B = (sx - 1, sy), C = (sx, sy - 1), D = (sx - 1, sy - 1), in order.
+        uint32_t* samples[4] = {&a, &b, &c, &d};
+        for (int k = 0; k < 4; ++k) {
+          const int64_t qx = sx - (k & 1), qy = sy - (k >> 1);
+          if (qx >= 0 && qx < W && qy >= 0 && qy < H) last = qy * W + qx;
+          *samples[k] = P[last];
+        }
+      }
+      out[x] = Lerp(Lerp(a, b, fx), Lerp(c, d, fx), fy);
+    }
+  }
+}
+
+}  // namespace
+
+// Four quadrant passes from the centre outward. Each pixel samples (x - (x0 - x) * s,
+// y - (y0 - y) * s) bilinearly (8-bit weights, 16.16 positions); with a negative strength
+// the sample lies nearer the centre, where this pass has already written, so the picture
+// streaks outward. The loops cover the stack's working size (X, Y); the rightmost column and
+// bottom row stay as they are. The centre is kept inside 1..X-1, 1..Y-1, where every pass
+// stays in the image.
+void LayerStack::RadialBlur(int dst, int cx, int cy, double strength) {
+  Image* d = Resolve(dst);
+  const int W = d->width, H = d->height;
+  const int X = std::min(width, W), Y = std::min(height, H);
+  if (X < 2 || Y < 2) return;
+  cx = std::clamp(cx, 1, X - 1);
+  cy = std::clamp(cy, 1, Y - 1);
+  double fixed = strength * 65536.0 + 0.5;
+  if (!(fixed > -1e9)) fixed = -1e9;  // also catches NaN
+  if (fixed > 1e9) fixed = 1e9;
+  const int64_t r = static_cast<int64_t>(static_cast<int32_t>(fixed));
+  uint32_t* P = d->pixels;
+  RadialPass(P, W, H, cx, cy - 1, X - 1, 0, r);
+  RadialPass(P, W, H, cx - 1, cy - 1, 0, 0, r);
+  RadialPass(P, W, H, cx, cy, X - 1, Y - 1, r);
+  RadialPass(P, W, H, cx - 1, cy, 0, Y - 1, r);
+}
+
+// From the centre outward, each of the four mirrored quarters averages a pixel with the one
+// (b, a) nearer the centre, b = trunc((x - cx + 1) * factor), a = trunc((y - cy) * factor):
+// the picture streams away from the centre. Rows 0 and H-1 and columns 0 and W-1 are never
+// written. For 0 <= factor < 2 every sample is inside; other factors have their offsets
+// limited to the image (b in x-W+1..x, a in y-H+1..y keep all four samples inside).
+void LayerStack::ZoomSmear(int dst, float factor) {
+  Image* d = Resolve(dst);
+  const int W = d->width, H = d->height;
+  const int cx = W / 2, cy = H / 2;
+  uint32_t* P = d->pixels;
+  auto offset = [](int k, float f, int lo, int hi) {
+    const float v = static_cast<float>(k) * f;
+    if (!(v > static_cast<float>(lo))) return lo;  // also NaN
+    if (v > static_cast<float>(hi)) return hi;
+    const int t = static_cast<int>(v);
+    return t < lo ? lo : (t > hi ? hi : t);
+  };
+  for (int y = cy - 1; y >= 1; --y) {
+    const int a = offset(y - cy, factor, y - H + 1, y);
+    uint32_t* top = P + static_cast<int64_t>(y) * W;          // row y
+    uint32_t* topSrc = P + static_cast<int64_t>(y - a) * W;   // row y - a
+    uint32_t* bot = P + static_cast<int64_t>(H - 1 - y) * W;  // row H-1-y
+    uint32_t* botSrc = P + static_cast<int64_t>(H - 1 - y + a) * W;
+    for (int x = cx; x <= W - 2; ++x) {
+      const int b = offset(x - cx + 1, factor, x - W + 1, x);
+      const int mx = W - 1 - x;
+      top[x] = Average(top[x], topSrc[x - b]);
+      top[mx] = Average(top[mx], topSrc[mx + b]);
+      bot[mx] = Average(bot[mx], botSrc[mx + b]);
+      bot[x] = Average(bot[x], botSrc[x - b]);
+    }
+  }
+}

@@ -1,0 +1,87 @@
+// Generators: random grey dots sprinkled down one column, and the grey sine plasma.
+#include <algorithm>
+#include <cmath>
+
+#include "app/demo_clock.h"
+#include "imaging/layer_stack.h"
+#include "platform/crt_rand.h"
+
+// The plasma's phases belong to the process: they advance by 4pi/W, 8pi/W and 4pi/H per
+// call whichever stack draws, and start at 0.
+float plasmaPhaseA = 0.0f;
+float plasmaPhaseB = 0.0f;
+float plasmaPhaseC = 0.0f;
+
+// n = trunc((sin(freq * t * 0.3) + 1) * 100) dots (0..200) at the current demo time t. Each
+// dot draws its row (rand() % 200: the work canvas's height, whatever dst's) and then its
+// value (rand() % range), and adds the grey (value & 0x7F) at row * W + x. The linear index
+// is what is checked, so a negative x puts its dots at column W + x of the row above (and
+// loses those of row 0). Indices are bounded by both the largest image of the program and
+// dst itself. A range of 0 draws both numbers and adds nothing, keeping the sequence.
+void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
+  Image* d = Resolve(dst);
+  const int W = d->width;
+  uint32_t* P = d->pixels;
+  const double t = DemoClock::time;
+  const int n = static_cast<int>((std::sin(static_cast<double>(freq) * t * 0.3) + 1.0) * 100.0);
+  if (n <= 0) return;
+  const int64_t limit = std::min<int64_t>(MAX_PIXEL_INDEX, static_cast<int64_t>(d->pixelCount) - 1);
+  for (int k = 0; k < n; ++k) {
+    const int row = crt::rand() % 200;
+    const int value = crt::rand();
+    const int g = range != 0 ? (value % range) & 0x7F : 0;
+    const int64_t index = static_cast<int64_t>(row) * W + x;
+    if (index >= 0 && index <= limit) AddSaturated(P, static_cast<int>(index), static_cast<uint32_t>(g) * 0x010101u);
+  }
+}
+
+// A grey plasma, the sum of a row term and a column term tabulated once per call:
+//   rows[y]    = low byte of trunc(5 sin(A) + 10 sin(B) + H/2), A and B stepping 12pi/W, 6pi/W
+//   columns[x] = low byte of trunc(5 cos(C) + W/2),             C stepping 4pi/H
+// with the phases in single precision as the pattern has always been drawn (the 12pi, 6pi,
+// 4pi and 8pi constants are floats too), the sines in double. After each table the phase
+// is reset to where it started plus one fixed step, so the pattern moves a step per call
+// (the time argument is not used). A pixel is v << 16 | v << 8 | v for v = rows + columns
+// (up to 510): a ninth bit spills into the neighbouring byte, and the bright plasma wraps
+// to near-black where it passes 255.
+// Images larger than the tables (640x480) or empty are left alone.
+void LayerStack::SinePlasma(int dst, float /*time*/) {
+  Image* d = Resolve(dst);
+  const int W = d->width, H = d->height;
+  if (W <= 0 || H <= 0 || W > 640 || H > 480) return;
+  const int halfW = W / 2, halfH = H / 2;
+  const float PI12 = 37.699112f, PI6 = 18.849556f, PI4 = 12.566371f, PI8 = 25.132742f;
+  const float fw = static_cast<float>(W), fh = static_cast<float>(H);
+
+  const float a0 = plasmaPhaseA, b0 = plasmaPhaseB;
+  const float stepA = PI12 / fw, stepB = PI6 / fw;
+  for (int y = 0; y < H; ++y) {
+    plasmaPhaseA += stepA;
+    plasmaPhaseB += stepB;
+    const double v = 5.0 * std::sin(static_cast<double>(plasmaPhaseA)) +
+                     10.0 * std::sin(static_cast<double>(plasmaPhaseB)) + halfH;
+    plasmaRows[y] = static_cast<uint8_t>(static_cast<int>(v));
+  }
+  plasmaPhaseA = a0 + PI4 / fw;
+  plasmaPhaseB = b0 + PI8 / fw;
+
+  const float c0 = plasmaPhaseC;
+  const float stepC = PI4 / fh;
+  for (int x = 0; x < W; ++x) {
+    plasmaPhaseC += stepC;
+    const double v = 5.0 * std::cos(static_cast<double>(plasmaPhaseC)) + halfW;
+    plasmaColumns[x] = static_cast<uint8_t>(static_cast<int>(v));
+  }
+  plasmaPhaseC = c0 + PI4 / fh;
+
+  uint32_t* P = d->pixels;
+  const uint8_t* cols = plasmaColumns;
+  for (int y = 0; y < H; ++y) {
+    const uint32_t rv = plasmaRows[y];
+    uint32_t* row = P + y * W;
+    for (int x = 0; x < W; ++x) {
+      const uint32_t v = rv + cols[x];
+      row[x] = (v << 16) | (v << 8) | v;
+    }
+  }
+}

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "image_fixtures.h"
+#include "imaging/layer_stack.h"
+#include "reference_ops.h"
+
+namespace {
+
+TEST(Filters, MatchReferenceOnRandomImages) {
+  std::vector<fixtures::Case> cases;
+  for (auto [dst, src] : {std::pair<int, int>{0, 2}, {1, 1}, {SLOT_CANVAS, 0}, {4, 4}, {7, 7}})
+    cases.push_back({"EdgeTrace " + std::to_string(dst) + "<-" + std::to_string(src),
+                     BOTH(s.EdgeTrace(dst, src), ref::EdgeTrace(s, dst, src))});
+  struct Blur {
+    int src, dst, w, h;
+  };
+  for (Blur b : {Blur{SLOT_CANVAS, SLOT_CANVAS, 320, 200}, Blur{0, 1, 320, 200}, Blur{4, 4, 37, 23}, Blur{7, 7, 13, 7},
+                 Blur{2, 3, 160, 100}})
+    for (int r : {1, 2, 3, 5, 6, 15, 22, 31, 63}) {
+      if (r >= b.w) continue;
+      const std::string size = std::to_string(b.src) + "->" + std::to_string(b.dst) + " r " + std::to_string(r);
+      cases.push_back({"BlurRows " + size, BOTH(s.BlurRows(b.src, b.dst, b.w, b.h, r),
+                                                ref::BlurRows(s, b.src, b.dst, b.w, b.h, r))});
+      if (r < b.h)
+        cases.push_back({"BlurColumns " + size, BOTH(s.BlurColumns(b.src, b.dst, b.w, b.h, r),
+                                                     ref::BlurColumns(s, b.src, b.dst, b.w, b.h, r))});
+    }
+  for (int block : {1, 2, 4, 5, 8, 10, 20, 40})
+    for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}})
+      cases.push_back({"Pixelate " + std::to_string(block), BOTH(s.Pixelate(dst, src, block), ref::Pixelate(s, dst, src, block))});
+  for (auto [cx, cy] : {std::pair{50, 80}, {170, 160}, {110, 120}, {1, 1}, {2, 2}, {319, 199}, {318, 198}, {160, 100}})
+    for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.7, 2.5})
+      cases.push_back({"RadialBlur " + std::to_string(cx) + "," + std::to_string(cy) + " " + std::to_string(strength),
+                       BOTH(s.RadialBlur(SLOT_CANVAS, cx, cy, strength), ref::RadialBlur(s, SLOT_CANVAS, cx, cy, strength))});
+  for (float factor : {0.0f, 0.1f, 0.37f, 0.5f, 0.999f, 1.0f, 1.5f, 1.99f, 1.9999f})
+    for (int dst : {0, 2, int(SLOT_CANVAS), 4, 7, 5})
+      cases.push_back({"ZoomSmear " + std::to_string(factor) + " on " + std::to_string(dst),
+                       BOTH(s.ZoomSmear(dst, factor), ref::ZoomSmear(s, dst, factor))});
+  fixtures::RunAgainstReference(cases);
+}
+
+// One channel (blue) along a line of four pixels, in both directions, separate and in place.
+// Rows drop the pixel just left of x; columns drop row y - r + 1; in place, the dropped
+// pixel is the value already written.
+TEST(Filters, BlurWindowsAndInPlaceTrails) {
+  struct Row {
+    bool columns, inPlace;
+    uint32_t want[4];
+  } rows[] = {
+      {false, false, {9, 19, 26, 16}},  // sums 30, 60, 80 (10 + 30 + 40), 50
+      {false, true, {9, 19, 26, 18}},   // x = 2 drops the written 19, x = 3 the written 26
+      {true, false, {9, 19, 23, 9}},    // y = 2 drops row 2 itself, y = 3 row 3
+      {true, true, {9, 19, 23, 9}},     // with r = 1 the dropped row is read before it is written
+  };
+  for (const Row& r : rows) {
+    LayerStack s;
+    s.Setup(4, 4, 0);
+    s.AddBlank(4, 4, 0);
+    s.AddBlank(4, 4, 0);
+    const uint32_t line[4] = {10, 20, 30, 40};
+    for (int i = 0; i < 4; ++i) s.Pixels(0)[r.columns ? i * 4 : i] = line[i];
+    const int dst = r.inPlace ? 0 : 1;
+    if (r.columns)
+      s.BlurColumns(0, dst, 4, 4, 1);
+    else
+      s.BlurRows(0, dst, 4, 4, 1);
+    for (int i = 0; i < 4; ++i)
+      EXPECT_EQ(s.Pixels(dst)[r.columns ? i * 4 : i], r.want[i])
+          << (r.columns ? "columns" : "rows") << (r.inPlace ? " in place" : "") << " at " << i;
+  }
+}
+
+TEST(Filters, BlurOfUniformRowDarkensOnlyTowardTheEnds) {
+  LayerStack s;
+  s.Setup(40, 1, 0);
+  s.AddBlank(40, 1, 0x00FFFFFF);
+  s.BlurRows(0, SLOT_CANVAS, 40, 1, 3);
+  const uint32_t recip = 65536 / 7;
+  const uint32_t full = (7 * 255 * recip) >> 16;  // 254: nothing renormalises
+  EXPECT_EQ(full, 254u);
+  for (int x = 3; x <= 36; ++x) EXPECT_EQ(s.Pixels(SLOT_CANVAS)[x], full * 0x010101u) << x;
+  for (int x : {0, 1, 2, 37, 38, 39}) EXPECT_LT(s.Pixels(SLOT_CANVAS)[x] & 0xFF, full) << x;
+}
+
+TEST(Filters, EdgeTraceThresholdIsTheBlueBelow) {
+  LayerStack s;
+  s.Setup(6, 5, 0);
+  s.AddBlank(6, 5, 0);           // all black: threshold 0, every visited pixel marked
+  s.AddBlank(6, 5, 0x000000FF);  // uniform blue 255: no edges
+  s.Clear(SLOT_CANVAS, 0x12345678);
+  s.EdgeTrace(SLOT_CANVAS, 0);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x)
+      EXPECT_EQ(s.Pixels(SLOT_CANVAS)[y * 6 + x], x < 5 && y < 4 ? 0x00FFFFFFu : 0x12345678u) << x << "," << y;
+  s.Clear(SLOT_CANVAS, 0x12345678);
+  s.EdgeTrace(SLOT_CANVAS, 1);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(s.Pixels(SLOT_CANVAS)[i], 0x12345678u);
+}
+
+// Operations that leave picture content alone but must clear top bytes exactly where they
+// write: Pixelate with block 1, RadialBlur with strength 0, ZoomSmear with factor 0.
+TEST(Filters, NeutralArgumentsOnlyClearTopBytesWhereWritten) {
+  LayerStack s;
+  fixtures::Build(s, 5);
+  Image& canvas = *s.Resolve(SLOT_CANVAS);
+  std::vector<uint32_t> before(canvas.pixels, canvas.pixels + 64000);
+  auto expect = [&](const char* what, auto written) {
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 320; ++x) {
+        const uint32_t b = before[y * 320 + x];
+        ASSERT_EQ(canvas.pixels[y * 320 + x], written(x, y) ? (b & 0xFFFFFFu) : b) << what << " " << x << "," << y;
+      }
+  };
+  s.Pixelate(SLOT_CANVAS, SLOT_CANVAS, 1);
+  expect("Pixelate", [](int, int) { return true; });
+
+  std::copy(before.begin(), before.end(), canvas.pixels);
+  s.RadialBlur(SLOT_CANVAS, 110, 120, 0.0);
+  expect("RadialBlur", [](int x, int y) { return x < 319 && y < 199; });
+
+  std::copy(before.begin(), before.end(), canvas.pixels);
+  s.ZoomSmear(SLOT_CANVAS, 0.0f);
+  expect("ZoomSmear", [](int x, int y) { return x >= 1 && x <= 318 && y >= 1 && y <= 198; });
+}
+
+// The centre of the streak stays put and pixels farther out take on colours from nearer the
+// centre: a single bright dot right of the centre spreads outward along its row.
+TEST(Filters, RadialBlurStreaksOutward) {
+  LayerStack s;
+  s.Setup(320, 200, 0);
+  s.Pixels(SLOT_CANVAS)[120 * 320 + 150] = 0x00FFFFFF;
+  s.RadialBlur(SLOT_CANVAS, 110, 120, -0.02);
+  int lit = 0;
+  for (int x = 151; x < 319; ++x) lit += (s.Pixels(SLOT_CANVAS)[120 * 320 + x] & 0xFF) != 0;
+  EXPECT_GT(lit, 0);
+  for (int x = 0; x < 150; ++x) EXPECT_EQ(s.Pixels(SLOT_CANVAS)[120 * 320 + x], 0u) << x;
+}
+
+// Arguments beyond what the show passes must stay inside the buffers (checked by the
+// sanitizer build): blur sizes larger than the image, radii wider than a row, centres on and
+// past the border, zoom factors outside 0..2, blocks that do not divide the image.
+TEST(Filters, OutOfRangeArgumentsStayInsideTheBuffers) {
+  LayerStack s;
+  fixtures::Build(s, 9);
+  s.BlurRows(7, 7, 320, 200, 31);
+  s.BlurColumns(7, 4, 13, 7, 100);
+  s.BlurRows(4, 4, 37, 23, 63);
+  s.BlurRows(5, 5, 1, 1, -3);
+  s.Pixelate(4, 0, 7);
+  s.Pixelate(0, 7, 3);
+  s.Pixelate(0, 0, 0);
+  s.EdgeTrace(7, 0);
+  for (auto [cx, cy] : {std::pair{0, 0}, {-5, 300}, {320, 200}, {1000, -1000}})
+    for (double strength : {-0.02, 5.0, -5.0, 1e12})
+      s.RadialBlur(SLOT_CANVAS, cx, cy, strength);
+  for (float factor : {-1.0f, -100.0f, 2.0f, 3.5f, 1e30f})
+    for (int dst : {0, 4, 5, 7}) s.ZoomSmear(dst, factor);
+  SUCCEED() << "no read or write outside a buffer (see the sanitizer build)";
+}
+
+}  // namespace
