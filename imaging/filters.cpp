@@ -80,7 +80,9 @@ void LayerStack::EdgeTrace(int dst, int src) {
       const int r2 = cr - RedOf(b), g2 = cg - GreenOf(b), b2 = cb - BlueOf(b);
       const int t = BlueOf(b);
       const int t2 = t * t;
-      if (r1 * r1 + g1 * g1 + b1 * b1 >= t2 || r2 * r2 + g2 * g2 + b2 * b2 >= t2) out[x] = 0x00FFFFFFu;
+      // A select rather than a branch: on a busy picture the outcome is a coin toss.
+      const bool edge = (r1 * r1 + g1 * g1 + b1 * b1 >= t2) | (r2 * r2 + g2 * g2 + b2 * b2 >= t2);
+      out[x] = edge ? 0x00FFFFFFu : out[x];
     }
   }
 }
@@ -242,6 +244,27 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     const int bh = std::min(block, H - by);
     for (int bx = 0; bx < W; bx += block) {
       const int bw = std::min(block, W - bx);
+      uint32_t R, G, B;
+      if (shift >= 0 && shift <= 8 && bw == block && bh == block) {
+        // Up to 16x16: red and blue sums share a word (each below 255 * 256 < 2^16).
+        uint32_t rb = 0, g = 0;
+        for (int j = 0; j < bh; ++j) {
+          const uint32_t* row = S + (by + j) * W + bx;
+          for (int i = 0; i < bw; ++i) {
+            rb += row[i] & 0xFF00FFu;
+            g += row[i] & 0xFF00u;
+          }
+        }
+        R = (rb >> 16) >> shift;
+        B = (rb & 0xFFFFu) >> shift;
+        G = (g >> 8) >> shift;
+        const uint32_t v = (R << 16) | (G << 8) | B;
+        for (int j = 0; j < bh; ++j) {
+          uint32_t* row = D + (by + j) * W + bx;
+          for (int i = 0; i < bw; ++i) row[i] = v;
+        }
+        continue;
+      }
       uint64_t rb = 0, g = 0;
       for (int j = 0; j < bh; ++j) {
         const uint32_t* row = S + (by + j) * W + bx;
@@ -250,7 +273,6 @@ void LayerStack::Pixelate(int dst, int src, int block) {
           g += GreenByte(row[i]);
         }
       }
-      uint32_t R, G, B;
       if (shift >= 0 && bw == block && bh == block) {
         R = static_cast<uint32_t>((rb >> 32) >> shift);
         B = static_cast<uint32_t>((rb & 0xFFFFFFFFu) >> shift);
