@@ -121,8 +121,12 @@ int main(int argc, char** argv) {
   for (auto& [name, ns] : collector.times)
     if (name == "BM_Memcpy256K") copy = ns;
   std::printf("\n%-22s %12s %10s\n", "operation (320x200)", "time (us)", "x memcpy");
-  for (auto& [name, ns] : collector.times)
-    std::printf("%-22s %12.2f %10.2f\n", name.c_str() + 3, ns / 1e3, copy > 0 ? ns / copy : 0.0);
+  for (auto& [name, ns] : collector.times) {
+    if (copy > 0)
+      std::printf("%-22s %12.2f %10.2f\n", name.c_str() + 3, ns / 1e3, ns / copy);
+    else
+      std::printf("%-22s %12.2f %10s\n", name.c_str() + 3, ns / 1e3, "(no copy run)");
+  }
   benchmark::Shutdown();
   return 0;
 }
