@@ -259,6 +259,27 @@ void LayerStack::BlurColumns(int src, int dst, int width, int height, int radius
   }
 }
 
+namespace {
+
+// One full B x B block (B = 2, 4 or 8) averaged: red and blue sums share a word (each
+// below 255 * 64 < 2^16), divided by B * B with a shift.
+template <int B>
+inline void MosaicBlock(const uint32_t* from, uint32_t* to, int stride) {
+  constexpr int SHIFT = B == 2 ? 2 : (B == 4 ? 4 : 6);
+  uint32_t rb = 0, g = 0;
+  for (int j = 0; j < B; ++j)
+    for (int i = 0; i < B; ++i) {
+      const uint32_t p = from[j * stride + i];
+      rb += p & 0xFF00FFu;
+      g += p & 0xFF00u;
+    }
+  const uint32_t v = (((rb >> 16) >> SHIFT) << 16) | ((((g >> 8) >> SHIFT)) << 8) | ((rb & 0xFFFFu) >> SHIFT);
+  for (int j = 0; j < B; ++j)
+    for (int i = 0; i < B; ++i) to[j * stride + i] = v;
+}
+
+}  // namespace
+
 // block x block mosaic: each block of src (row length = dst's width) averaged into the same
 // block of dst, top byte 0. A block cut by the right or bottom edge averages the pixels it
 // has. Power-of-two blocks (the show's 2, 4 and 8) divide by a shift.
@@ -281,24 +302,12 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     for (int bx = 0; bx < W; bx += block) {
       const int bw = std::min(block, W - bx);
       uint32_t R, G, B;
-      if (shift >= 0 && shift <= 8 && bw == block && bh == block) {
-        // Up to 16x16: red and blue sums share a word (each below 255 * 256 < 2^16).
-        uint32_t rb = 0, g = 0;
-        for (int j = 0; j < bh; ++j) {
-          const uint32_t* row = S + (by + j) * W + bx;
-          for (int i = 0; i < bw; ++i) {
-            rb += row[i] & 0xFF00FFu;
-            g += row[i] & 0xFF00u;
-          }
-        }
-        R = (rb >> 16) >> shift;
-        B = (rb & 0xFFFFu) >> shift;
-        G = (g >> 8) >> shift;
-        const uint32_t v = (R << 16) | (G << 8) | B;
-        for (int j = 0; j < bh; ++j) {
-          uint32_t* row = D + (by + j) * W + bx;
-          for (int i = 0; i < bw; ++i) row[i] = v;
-        }
+      if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
+        const uint32_t* from = S + by * W + bx;
+        uint32_t* to = D + by * W + bx;
+        if (block == 2) MosaicBlock<2>(from, to, W);
+        if (block == 4) MosaicBlock<4>(from, to, W);
+        if (block == 8) MosaicBlock<8>(from, to, W);
         continue;
       }
       uint64_t rb = 0, g = 0;
