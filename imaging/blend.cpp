@@ -16,11 +16,42 @@
 #include "imaging/layer_stack.h"
 #include "platform/crt_rand.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline int Min(int a, int b) { return a < b ? a : b; }
 inline int Max(int a, int b) { return a > b ? a : b; }
 inline int ClampLevel(int level) { return level < 0 ? 0 : (level > 255 ? 255 : level); }
+
+// Four pixels at a time with SSE2 (part of every x86-64 processor), the same arithmetic as
+// the word-wide code: each channel widened to 16 bits for its products, which stay below
+// 2^16 (255 * 255), and bytes saturated with the processor's own saturating adds. Other
+// processors run the word-wide loops alone.
+#if defined(__SSE2__)
+inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline __m128i Rgb(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF)); }
+// Red, green and blue each times level / 256, truncated; the top byte becomes 0.
+inline __m128i Scale4(__m128i p, __m128i level16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(p, zero), level16), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(p, zero), level16), 8);
+  return Rgb(_mm_packus_epi16(lo, hi));
+}
+// (a * wa + b * wb) >> 8 per channel with wa + wb <= 255; the top byte becomes 0.
+inline __m128i Blend4(__m128i a, __m128i b, __m128i wa16, __m128i wb16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i lo = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wa16),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb16)), 8);
+  const __m128i hi = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wa16),
+                                                  _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb16)), 8);
+  return Rgb(_mm_packus_epi16(lo, hi));
+}
+#else
+#endif
 
 // x % 255 for 0 <= x < 65535 without a division: the quotient x / 255 is
 // (x + (x >> 8) + 1) >> 8 over that whole range (checked exhaustively by the tests).
@@ -72,7 +103,12 @@ void LayerStack::CrossFade(int dst, int a, int b, int amount) {
   uint32_t* D = d->pixels;
   const uint32_t* A = ia->pixels;
   const uint32_t* B = ib->pixels;
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i wa = _mm_set1_epi16(static_cast<short>(inv)), wb = _mm_set1_epi16(static_cast<short>(amt));
+  for (; i + 4 <= n; i += 4) Store(D + i, Blend4(Load(A + i), Load(B + i), wa, wb));
+#endif
+  for (; i < n; ++i) {
     const uint32_t pa = A[i], pb = B[i];
     D[i] = ((((pa & 0xFF00FFu) * inv + (pb & 0xFF00FFu) * amt) >> 8) & 0xFF00FFu) +
            ((((pa & 0xFF00u) * inv + (pb & 0xFF00u) * amt) >> 8) & 0xFF00u);
@@ -85,7 +121,11 @@ void LayerStack::AddImage(int dst, int src) {
   const int n = Min(s->width * s->height, d->pixelCount);
   uint32_t* D = d->pixels;
   const uint32_t* S = s->pixels;
-  for (int i = 0; i < n; ++i) D[i] = AddSaturatedWord(D[i], S[i]);
+  int i = 0;
+#if defined(__SSE2__)
+  for (; i + 4 <= n; i += 4) Store(D + i, _mm_adds_epu8(Load(D + i), Load(S + i)));
+#endif
+  for (; i < n; ++i) D[i] = AddSaturatedWord(D[i], S[i]);
 }
 
 // The destination stride is the work canvas's fixed 320 pixels whatever the widths: a
@@ -104,7 +144,12 @@ void LayerStack::AddScaled(int dst, int src, int level) {
     if (cols <= 0) break;
     uint32_t* drow = D + base;
     const uint32_t* srow = S + y * sw;
-    for (int x = 0; x < cols; ++x) drow[x] = AddSaturatedWord(drow[x], ScalePixel(srow[x], lv));
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
+    for (; x + 4 <= cols; x += 4) Store(drow + x, _mm_adds_epu8(Load(drow + x), Scale4(Load(srow + x), l16)));
+#endif
+    for (; x < cols; ++x) drow[x] = AddSaturatedWord(drow[x], ScalePixel(srow[x], lv));
   }
 }
 
@@ -117,7 +162,12 @@ void LayerStack::SubtractScaled(int dst, int src, int level) {
   uint32_t* D = d->pixels;
   const uint32_t* S = s->pixels;
   if (lv == 0) return;
-  for (int i = 0; i < n; ++i) D[i] = SubtractSaturatedWord(D[i], ScalePixel(S[i], lv));
+  int i = 0;
+#if defined(__SSE2__)
+  const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
+  for (; i + 4 <= n; i += 4) Store(D + i, _mm_subs_epu8(Load(D + i), Scale4(Load(S + i), l16)));
+#endif
+  for (; i < n; ++i) D[i] = SubtractSaturatedWord(D[i], ScalePixel(S[i], lv));
 }
 
 // Each channel becomes min(|c - level|, 255); the top byte of dst is kept. For a level in
@@ -131,7 +181,16 @@ void LayerStack::Solarize(int dst, int src, int level) {
   const uint32_t* S = s->pixels;
   if (level >= 0 && level <= 255) {
     const uint32_t l3 = static_cast<uint32_t>(level) * 0x010101u;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128i L = _mm_set1_epi32(static_cast<int>(l3)), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (; i + 4 <= n; i += 4) {
+      const __m128i c = Rgb(Load(S + i));
+      const __m128i dist = _mm_or_si128(_mm_subs_epu8(c, L), _mm_subs_epu8(L, c));
+      Store(D + i, _mm_or_si128(_mm_and_si128(Load(D + i), top), dist));
+    }
+#endif
+    for (; i < n; ++i) {
       const uint32_t c = S[i] & 0xFFFFFFu;
       D[i] = (D[i] & 0xFF000000u) | SubtractSaturatedWord(c, l3) | SubtractSaturatedWord(l3, c);
     }
@@ -194,13 +253,15 @@ void LayerStack::Feedback(int dst, int src, int passes) {
     if (D != S) std::memcpy(S, D, static_cast<size_t>(Max(n, 0)) * 4);
     return;
   }
+  // Blocks of pixels small enough to stay in the first-level cache, each pass a plain loop
+  // the compiler can run four or eight pixels wide.
   const uint32_t M = 0xFEFEFEu;
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sv = S[i] & M;
-    uint32_t v = D[i];
-    for (int p = 0; p < passes; ++p) v = (sv + (v & M)) >> 1;
-    D[i] = v;
-    S[i] = v;
+  constexpr int BLOCK = 1024;
+  for (int b = 0; b < n; b += BLOCK) {
+    const int e = std::min(n, b + BLOCK);
+    for (int p = 0; p < passes; ++p)
+      for (int i = b; i < e; ++i) D[i] = ((S[i] & M) + (D[i] & M)) >> 1;
+    if (D != S) std::memcpy(S + b, D + b, static_cast<size_t>(e - b) * 4);
   }
 }
 
@@ -264,9 +325,18 @@ void Image::AddFrom(const Image& src) {
   const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
   uint32_t* D = pixels;
   const uint32_t* S = src.pixels;
-  for (int p = n - 1; p >= 0; --p) {
+  int p = n - 1;
+#if defined(__SSE2__)
+  for (; p >= 3; p -= 4) {
+    const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
+    const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
+    const __m128i sum = _mm_adds_epu8(Rgb(d), Rgb(s));
+    Store(D + p - 3, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, sum)));
+  }
+#endif
+  for (; p >= 0; --p) {
     const uint32_t s = S[p];
-    if (s != 0) D[p] = AddSaturatedWord(D[p] & 0xFFFFFFu, s & 0xFFFFFFu);
+    D[p] = s != 0 ? AddSaturatedWord(D[p] & 0xFFFFFFu, s & 0xFFFFFFu) : D[p];
   }
 }
 
@@ -281,8 +351,16 @@ void Image::AndFrom(const Image& src) {
   const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
   uint32_t* D = pixels;
   const uint32_t* S = src.pixels;
-  for (int p = n - 1; p >= 0; --p) {
+  int p = n - 1;
+#if defined(__SSE2__)
+  for (; p >= 3; p -= 4) {
+    const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
+    const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
+    Store(D + p - 3, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, Rgb(_mm_and_si128(d, s)))));
+  }
+#endif
+  for (; p >= 0; --p) {
     const uint32_t s = S[p];
-    if (s != 0) D[p] = D[p] & s & 0xFFFFFFu;
+    D[p] = s != 0 ? D[p] & s & 0xFFFFFFu : D[p];
   }
 }

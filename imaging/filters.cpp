@@ -57,6 +57,52 @@ inline uint32_t Average(uint32_t p, uint32_t q) {
   return ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
 }
 
+// K consecutive rows of the in-place row blur, advanced together one column at a time.
+template <int K>
+void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
+  uint64_t rb[K];
+  uint32_t g[K], prev[K];
+  const int prime = std::min(r, width);
+  for (int k = 0; k < K; ++k) {
+    const uint32_t* row = P + k * width;
+    rb[k] = 0;
+    g[k] = 0;
+    for (int i = 0; i < prime; ++i) {
+      rb[k] += SpreadRB(row[i]);
+      g[k] += GreenByte(row[i]);
+    }
+  }
+  int x = 0;
+  const int headEnd = std::min(r + 1, width);
+  for (; x < headEnd; ++x)
+    for (int k = 0; k < K; ++k) {
+      uint32_t* row = P + k * width;
+      if (x + r < width) {
+        rb[k] += SpreadRB(row[x + r]);
+        g[k] += GreenByte(row[x + r]);
+      }
+      prev[k] = BlurOut(rb[k], g[k], recip);
+      row[x] = prev[k];
+    }
+  const int bodyEnd = std::max(x, width - r);
+  for (; x < bodyEnd; ++x)
+    for (int k = 0; k < K; ++k) {
+      uint32_t* row = P + k * width;
+      const uint32_t add = row[x + r];
+      rb[k] += SpreadRB(add) - SpreadRB(prev[k]);
+      g[k] += GreenByte(add) - GreenByte(prev[k]);
+      prev[k] = BlurOut(rb[k], g[k], recip);
+      row[x] = prev[k];
+    }
+  for (; x < width; ++x)
+    for (int k = 0; k < K; ++k) {
+      rb[k] -= SpreadRB(prev[k]);
+      g[k] -= GreenByte(prev[k]);
+      prev[k] = BlurOut(rb[k], g[k], recip);
+      P[k * width + x] = prev[k];
+    }
+}
+
 }  // namespace
 
 // Marks white where either the right or the lower neighbour lies at least T away in RGB,
@@ -80,7 +126,9 @@ void LayerStack::EdgeTrace(int dst, int src) {
       const int r2 = cr - RedOf(b), g2 = cg - GreenOf(b), b2 = cb - BlueOf(b);
       const int t = BlueOf(b);
       const int t2 = t * t;
-      if (r1 * r1 + g1 * g1 + b1 * b1 >= t2 || r2 * r2 + g2 * g2 + b2 * b2 >= t2) out[x] = 0x00FFFFFFu;
+      // A select rather than a branch: on a busy picture the outcome is a coin toss.
+      const bool edge = (r1 * r1 + g1 * g1 + b1 * b1 >= t2) | (r2 * r2 + g2 * g2 + b2 * b2 >= t2);
+      out[x] = edge ? 0x00FFFFFFu : out[x];
     }
   }
 }
@@ -102,7 +150,7 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
   const int prime = std::min(r, width);
   const bool inPlace = S == D;
 
-  for (int y = 0; y < rows; ++y) {
+  for (int y = 0; y < rows && !inPlace; ++y) {
     const uint32_t* sr = S + y * width;
     uint32_t* dr = D + y * width;
     uint64_t rb = 0;
@@ -123,36 +171,26 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
     }
     // x > r: the pixel left of x leaves; pixel x + r enters while it exists.
     const int bodyEnd = std::max(x, width - r);
-    if (inPlace) {
-      uint32_t prev = x > 0 ? dr[x - 1] : 0;  // the value just written at x - 1
-      for (; x < bodyEnd; ++x) {
-        const uint32_t add = sr[x + r];
-        rb += SpreadRB(add) - SpreadRB(prev);
-        g += GreenByte(add) - GreenByte(prev);
-        prev = BlurOut(rb, g, recip);
-        dr[x] = prev;
-      }
-      for (; x < width; ++x) {
-        rb -= SpreadRB(prev);
-        g -= GreenByte(prev);
-        prev = BlurOut(rb, g, recip);
-        dr[x] = prev;
-      }
-    } else {
-      for (; x < bodyEnd; ++x) {
-        const uint32_t add = sr[x + r], sub = sr[x - 1];
-        rb += SpreadRB(add) - SpreadRB(sub);
-        g += GreenByte(add) - GreenByte(sub);
-        dr[x] = BlurOut(rb, g, recip);
-      }
-      for (; x < width; ++x) {
-        const uint32_t sub = sr[x - 1];
-        rb -= SpreadRB(sub);
-        g -= GreenByte(sub);
-        dr[x] = BlurOut(rb, g, recip);
-      }
+    for (; x < bodyEnd; ++x) {
+      const uint32_t add = sr[x + r], sub = sr[x - 1];
+      rb += SpreadRB(add) - SpreadRB(sub);
+      g += GreenByte(add) - GreenByte(sub);
+      dr[x] = BlurOut(rb, g, recip);
+    }
+    for (; x < width; ++x) {
+      const uint32_t sub = sr[x - 1];
+      rb -= SpreadRB(sub);
+      g -= GreenByte(sub);
+      dr[x] = BlurOut(rb, g, recip);
     }
   }
+  if (!inPlace) return;
+  // In place each output feeds the next step's sum (the pixel left of x is the value just
+  // written), a serial chain of a multiply and a few shifts per pixel. Rows never read one
+  // another, so four rows run side by side to overlap their chains.
+  int y = 0;
+  for (; y + 4 <= rows; y += 4) BlurRowsInPlace<4>(D + y * width, width, r, recip);
+  for (; y < rows; ++y) BlurRowsInPlace<1>(D + y * width, width, r, recip);
 }
 
 // The same along each column: primed with rows 0..r-1; at row y, row y - r + 1 leaves once
@@ -221,6 +259,27 @@ void LayerStack::BlurColumns(int src, int dst, int width, int height, int radius
   }
 }
 
+namespace {
+
+// One full B x B block (B = 2, 4 or 8) averaged: red and blue sums share a word (each
+// below 255 * 64 < 2^16), divided by B * B with a shift.
+template <int B>
+inline void MosaicBlock(const uint32_t* from, uint32_t* to, int stride) {
+  constexpr int SHIFT = B == 2 ? 2 : (B == 4 ? 4 : 6);
+  uint32_t rb = 0, g = 0;
+  for (int j = 0; j < B; ++j)
+    for (int i = 0; i < B; ++i) {
+      const uint32_t p = from[j * stride + i];
+      rb += p & 0xFF00FFu;
+      g += p & 0xFF00u;
+    }
+  const uint32_t v = (((rb >> 16) >> SHIFT) << 16) | ((((g >> 8) >> SHIFT)) << 8) | ((rb & 0xFFFFu) >> SHIFT);
+  for (int j = 0; j < B; ++j)
+    for (int i = 0; i < B; ++i) to[j * stride + i] = v;
+}
+
+}  // namespace
+
 // block x block mosaic: each block of src (row length = dst's width) averaged into the same
 // block of dst, top byte 0. A block cut by the right or bottom edge averages the pixels it
 // has. Power-of-two blocks (the show's 2, 4 and 8) divide by a shift.
@@ -242,6 +301,15 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     const int bh = std::min(block, H - by);
     for (int bx = 0; bx < W; bx += block) {
       const int bw = std::min(block, W - bx);
+      uint32_t R, G, B;
+      if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
+        const uint32_t* from = S + by * W + bx;
+        uint32_t* to = D + by * W + bx;
+        if (block == 2) MosaicBlock<2>(from, to, W);
+        if (block == 4) MosaicBlock<4>(from, to, W);
+        if (block == 8) MosaicBlock<8>(from, to, W);
+        continue;
+      }
       uint64_t rb = 0, g = 0;
       for (int j = 0; j < bh; ++j) {
         const uint32_t* row = S + (by + j) * W + bx;
@@ -250,7 +318,6 @@ void LayerStack::Pixelate(int dst, int src, int block) {
           g += GreenByte(row[i]);
         }
       }
-      uint32_t R, G, B;
       if (shift >= 0 && bw == block && bh == block) {
         R = static_cast<uint32_t>((rb >> 32) >> shift);
         B = static_cast<uint32_t>((rb & 0xFFFFFFFFu) >> shift);

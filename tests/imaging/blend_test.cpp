@@ -206,3 +206,48 @@ TEST(Blend, NoiseDrawsOneNumberPerPixelLastPixelFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pairs of Images of different sizes, which the show never passes: each operation keeps to
+// what both buffers hold (the sanitizer build checks it), and where the definition is in
+// bounds the result is unchanged.
+TEST(Blend, MismatchedSizesStayInsideTheBuffers) {
+  LayerStack s;
+  fixtures::Build(s, 11);
+  const int small = 7, tiny = 5, sprite = 4;
+  for (int a : {small, tiny, sprite, 0})
+    for (int b : {small, tiny, sprite, 0}) {
+      s.Copy(a, b);
+      s.CrossFade(a, b, 0, 100);
+      s.CrossFade(0, a, b, 100);
+      s.AddImage(a, b);
+      s.AddScaled(a, b, 200);
+      s.SubtractScaled(a, b, 200);
+      s.Solarize(a, b, 77);
+      s.BlitOffset(a, b, 3, -2);
+      s.BlitOffset(a, b, -300, 150);
+      s.Feedback(a, b, 2);
+      s.Resolve(a)->AddFrom(*s.Resolve(b));
+      s.Resolve(a)->XorFrom(*s.Resolve(b));
+      s.Resolve(a)->AndFrom(*s.Resolve(b));
+      s.DrawSprite(a, b, -3, 4, 200);
+      s.SetDrawMode(b, DRAW_SUBTRACT);
+      s.DrawSprite(a, b, -3, 4, 200);
+      s.SetDrawMode(b, DRAW_ADD);
+      s.DrawSpriteScaled(a, b, 2, 3, 4.5f, 255);
+    }
+  s.AddRect(tiny, -100, -100, 1 << 30, 1 << 30, 0x010101);
+  s.AddRect(sprite, 2147483600, 5, 100, 100, 0x010101);
+  s.SprinkleColumn(sprite, -36, 0, 64);
+  s.SprinkleColumn(tiny, 0, 0, 64);
+  s.SprinkleColumn(sprite, 2, 0, 0);
+  s.AddBlank(700, 3, 0);
+  s.SinePlasma(s.count - 1, 0.0f);
+  s.SinePlasma(tiny, 0.0f);
+  // The 1x1 image's single pixel was written by the plasma: rows + columns of a 1x1 image.
+  const uint32_t v = s.plasmaRows[0] + s.plasmaColumns[0];
+  EXPECT_EQ(s.Pixels(tiny)[0], (v << 16) | (v << 8) | v);
+}
+
+}  // namespace

@@ -139,12 +139,20 @@ TEST(Filters, RadialBlurStreaksOutward) {
   for (int x = 0; x < 150; ++x) EXPECT_EQ(s.Pixels(SLOT_CANVAS)[120 * 320 + x], 0u) << x;
 }
 
-// Arguments beyond what the show passes must stay inside the buffers (checked by the
-// sanitizer build): blur sizes larger than the image, radii wider than a row, centres on and
-// past the border, zoom factors outside 0..2, blocks that do not divide the image.
+// Arguments beyond what the show passes must stay inside the buffers (the sanitizer build
+// checks every access): blur sizes larger than the image, radii wider than a row, centres on
+// and past the border, zoom factors outside 0..2, blocks that do not divide the image. The
+// borders these operations never write stay as they were, whatever the argument.
 TEST(Filters, OutOfRangeArgumentsStayInsideTheBuffers) {
   LayerStack s;
   fixtures::Build(s, 9);
+  auto border = [&](int index) {
+    const Image& im = *s.Resolve(index);
+    std::vector<uint32_t> edge;
+    for (int x = 0; x < im.width; ++x) edge.push_back(im.pixels[(im.height - 1) * im.width + x]);
+    for (int y = 0; y < im.height; ++y) edge.push_back(im.pixels[y * im.width + im.width - 1]);
+    return edge;
+  };
   s.BlurRows(7, 7, 320, 200, 31);
   s.BlurColumns(7, 4, 13, 7, 100);
   s.BlurRows(4, 4, 37, 23, 63);
@@ -153,12 +161,25 @@ TEST(Filters, OutOfRangeArgumentsStayInsideTheBuffers) {
   s.Pixelate(0, 7, 3);
   s.Pixelate(0, 0, 0);
   s.EdgeTrace(7, 0);
+
   for (auto [cx, cy] : {std::pair{0, 0}, {-5, 300}, {320, 200}, {1000, -1000}})
-    for (double strength : {-0.02, 5.0, -5.0, 1e12})
-      s.RadialBlur(SLOT_CANVAS, cx, cy, strength);
-  for (float factor : {-1.0f, -100.0f, 2.0f, 3.5f, 1e30f})
-    for (int dst : {0, 4, 5, 7}) s.ZoomSmear(dst, factor);
-  SUCCEED() << "no read or write outside a buffer (see the sanitizer build)";
+    for (double strength : {-0.02, 5.0, -5.0, 1e12}) s.RadialBlur(SLOT_CANVAS, cx, cy, strength);
+  // A centre below the image is held on the last row, which one pass then writes; the
+  // right column, short of the centre's column, keeps its pixels.
+  const Image& one = *s.Resolve(1);
+  std::vector<uint32_t> right;
+  for (int y = 0; y < 200; ++y) right.push_back(one.pixels[y * 320 + 319]);
+  for (double strength : {-0.02, 5.0, -5.0}) s.RadialBlur(1, 3, 300, strength);
+  for (int y = 0; y < 200; ++y) EXPECT_EQ(one.pixels[y * 320 + 319], right[y]) << y;
+
+  for (int dst : {0, 4, 5, 7}) {
+    const Image& im = *s.Resolve(dst);
+    std::vector<uint32_t> top(im.pixels, im.pixels + im.width);
+    const std::vector<uint32_t> edge = border(dst);
+    for (float factor : {-1.0f, -100.0f, 2.0f, 3.5f, 1e30f}) s.ZoomSmear(dst, factor);
+    EXPECT_EQ(edge, border(dst)) << "image " << dst;
+    EXPECT_EQ(top, std::vector<uint32_t>(im.pixels, im.pixels + im.width)) << "image " << dst;
+  }
 }
 
 }  // namespace
