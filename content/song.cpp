@@ -313,14 +313,18 @@ StereoTrack ComposeSong() {
   MixInto(send, b.arp, 0.4f);
   MixInto(master, Reverb(send, 0.84f, 0.3f), 0.6f);
 
+  // Soft saturation: the loudest peak is driven to tanh(2) = 0.96, which rounds off the kick
+  // transients (about 4 dB of crest) while anything below a quarter of the peak stays nearly
+  // linear. Then the whole piece is scaled to SONG_PEAK and the coda's fade applied.
+  const double peak = Peak(master);
+  const double drive = peak > 0 ? 2.0 / peak : 1.0;
   const double fadeEnd = SONG_SECONDS - SILENT_TAIL;
-  const float peak = Peak(master);
-  const float gain = peak > 0 ? SONG_PEAK / peak : 1.0f;
+  const double gain = SONG_PEAK / std::tanh(2.0);
   for (size_t i = 0; i < master.Frames(); ++i) {
     const double t = static_cast<double>(i) / SAMPLE_RATE;
     const double fade = std::clamp((fadeEnd - t) / FADE_SECONDS, 0.0, 1.0);
-    master.left[i] *= static_cast<float>(gain * fade);
-    master.right[i] *= static_cast<float>(gain * fade);
+    master.left[i] = static_cast<float>(std::tanh(master.left[i] * drive) * gain * fade);
+    master.right[i] = static_cast<float>(std::tanh(master.right[i] * drive) * gain * fade);
   }
   return master;
 }
