@@ -253,7 +253,7 @@ void PlayPads(Buses& b, const Frame& f) {
 void PlayEffects(Buses& b, const Frame& f) {
   const Section& s = f.s;
   if (s.hit) {
-    Crash(b.fx, f.start, 0.45f, b.fxNoise);
+    Crash(b.fx, f.start, 0.6f, b.fxNoise);
     if (s.drums == DRUMS_NONE) KickAt(b, f.start, 1.0f);
   }
   if (s.ending == END_RISER || s.ending == END_BREAK) {

@@ -10,6 +10,16 @@
 
 inline const std::string SHOW_DIR = INTRO_SHOW_DIR;
 
+// A build tree configured without the content (INTRO_BUILD_CONTENT=OFF, as the sanitizer
+// build is) has nothing to check; in every other tree a missing file is a failure.
+#ifdef INTRO_CONTENT_BUILT
+constexpr bool CONTENT_BUILT = true;
+#define SKIP_UNLESS_CONTENT_BUILT() (void)0
+#else
+constexpr bool CONTENT_BUILT = false;
+#define SKIP_UNLESS_CONTENT_BUILT() GTEST_SKIP() << "this build tree does not build the content"
+#endif
+
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

@@ -110,6 +110,7 @@ std::string Load(std::vector<uint8_t> bytes, LoadedMesh* m) {
 class BuiltMesh : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_CONTENT_BUILT();
     std::vector<PackEntry> entries;
     ASSERT_TRUE(ParsePack(ReadBytes(SHOW_DIR + "/data.pak"), &entries));
     const PackEntry* e = FindEntry(entries, MESH_PATH);

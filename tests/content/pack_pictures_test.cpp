@@ -39,6 +39,7 @@ double LitShare(const Decoded& d) {
 class BuiltPack : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_CONTENT_BUILT();
     const std::vector<uint8_t> pack = ReadBytes(SHOW_DIR + "/data.pak");
     ASSERT_GT(pack.size(), 19u) << "no pack in " << SHOW_DIR;
     ASSERT_EQ(std::string(pack.begin(), pack.begin() + 19), "Grumblox!_quenthrix");

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(ContentBuilder, SecondRunWritesTheSameBytes) {
-#if defined(CONTENT_BUILDER) && defined(DEJAVU_FONT_DIR)
+#ifdef INTRO_CONTENT_BUILT
   namespace fs = std::filesystem;
   const fs::path scratch = fs::temp_directory_path() / ("content-rerun-" + std::to_string(::getpid()));
   fs::create_directories(scratch);
@@ -25,7 +25,7 @@ TEST(ContentBuilder, SecondRunWritesTheSameBytes) {
   }
   fs::remove_all(scratch);
 #else
-  GTEST_SKIP() << "the builder's path is not known to this test build";
+  SKIP_UNLESS_CONTENT_BUILT();
 #endif
 }
 

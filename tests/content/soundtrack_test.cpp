@@ -62,10 +62,13 @@ class BuiltSoundtrack : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     track = new DecodedTrack;
-    error = Decode(SHOW_DIR + "/" + MUSIC_PATH, track);
+    if (CONTENT_BUILT) error = Decode(SHOW_DIR + "/" + MUSIC_PATH, track);
   }
   static void TearDownTestSuite() { delete track; }
-  void SetUp() override { ASSERT_EQ(error, ""); }
+  void SetUp() override {
+    SKIP_UNLESS_CONTENT_BUILT();
+    ASSERT_EQ(error, "");
+  }
 
   // Root mean square of the left channel over [from, to) seconds.
   static double Rms(double from, double to) {
