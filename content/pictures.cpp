@@ -14,7 +14,7 @@ const Rgb WHITE = {1.0f, 1.0f, 1.0f};
 const Rgb GOLD = {1.0f, 0.82f, 0.35f};
 const Rgb ORANGE = {1.0f, 0.5f, 0.12f};
 const Rgb CYAN = {0.35f, 0.9f, 1.0f};
-const Rgb BLUE = {0.2f, 0.45f, 1.0f};
+const Rgb BLUE = {0.25f, 0.55f, 1.0f};
 const Rgb MAGENTA = {0.95f, 0.25f, 0.8f};
 
 struct TextLook {
