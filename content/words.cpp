@@ -1,0 +1,49 @@
+#include "content/words.h"
+
+#include <algorithm>
+
+namespace {
+
+const char* const GROUP_1[] = {"hello", "you", "are", "hereby", "invited", "to", "the", "10th", "edition", "of",
+                               "borvindalesk", "in", "vorl", "quarne", "11th", "to", "13th", "of", "november", "20005"};
+const char* const GROUP_2[] = {"we", "will", "again", "rock", "the", "future", "with", "your", "favorite", "technology"};
+const char* const GROUP_3[] = {"the", "usual", "compos", "with", "a", "few", "surprises"};
+const char* const GROUP_4[] = {"enough", "beer", "and", "party", "spirit", "and", "the", "best", "crew", "alive",
+                               "will", "ensure", "you", "a", "pleasant", "stay", "in", "the", "year", "20005"};
+
+// The facts of the invitation (name, place, dates) glow gold; every other word is ice blue.
+const char* const KEY_WORDS[] = {"borvindalesk", "vorl", "quarne", "10th", "11th", "13th", "november", "20005",
+                                 "invited", "party", "beer"};
+
+const Paint KEY_PAINT = {{1.0f, 0.92f, 0.55f}, {1.0f, 0.45f, 0.1f}};
+const Paint PLAIN_PAINT = {{0.85f, 0.97f, 1.0f}, {0.25f, 0.6f, 1.0f}};
+
+Rgb Swapped(Rgb c) { return {c.b, c.g, c.r}; }
+
+}  // namespace
+
+const WordGroup WORD_GROUPS[WORD_GROUP_COUNT] = {{GROUP_1, 20}, {GROUP_2, 10}, {GROUP_3, 7}, {GROUP_4, 20}};
+
+std::vector<std::string> DistinctWords() {
+  std::vector<std::string> words;
+  for (const WordGroup& g : WORD_GROUPS)
+    for (int i = 0; i < g.count; ++i)
+      if (std::find(words.begin(), words.end(), g.words[i]) == words.end()) words.push_back(g.words[i]);
+  return words;
+}
+
+Picture MakeWordPicture(const Fonts& fonts, const std::string& word) {
+  const bool key = std::find(std::begin(KEY_WORDS), std::end(KEY_WORDS), word) != std::end(KEY_WORDS);
+  const Paint screen = key ? KEY_PAINT : PLAIN_PAINT;
+  const TextBlock text = RenderText(fonts, FONT_BOLD, WORD_PIXEL_SIZE, word);
+  constexpr int MARGIN = 1;
+  Canvas c = MakeCanvas(text.mask.width + 2 * MARGIN, text.mask.height + 2 * MARGIN);
+  PaintMask(c, text.mask, MARGIN, MARGIN, {Swapped(screen.top), Swapped(screen.bottom)});
+  return {"data/" + word + ".png", c, true};
+}
+
+Canvas AsShown(const Canvas& stored) {
+  Canvas c = stored;
+  for (Rgb& p : c.pixels) p = Swapped(p);
+  return c;
+}

@@ -1,0 +1,31 @@
+// The invitation's words: the four word groups in the order the show loads them (image 12 on),
+// and their pictures. This is the builder's one list of words.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "content/pictures.h"
+#include "content/text.h"
+
+struct WordGroup {
+  const char* const* words;
+  int count;
+};
+
+constexpr int WORD_GROUP_COUNT = 4;
+extern const WordGroup WORD_GROUPS[WORD_GROUP_COUNT];
+
+// Every word once, in order of first appearance.
+std::vector<std::string> DistinctWords();
+
+// Height of every word picture: DejaVu Sans Bold at WORD_PIXEL_SIZE (ascent 25 + descent 7)
+// plus a pixel of margin above and below.
+constexpr int WORD_PIXEL_SIZE = 26;
+
+// The picture of one word, "data/<word>.png". The show adds word pictures with red and blue
+// exchanged, so the file stores each word's intended screen colour with those two swapped.
+Picture MakeWordPicture(const Fonts& fonts, const std::string& word);
+
+// What the screen shows for a stored word picture: red and blue exchanged back.
+Canvas AsShown(const Canvas& stored);

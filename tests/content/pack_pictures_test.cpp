@@ -1,0 +1,116 @@
+// The built pack against the show's manifest, and the pictures' sizes and looks.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <set>
+
+#include "app/manifest.h"
+#include "content/built_content.h"
+
+namespace {
+
+struct Decoded {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+};
+
+bool DecodePng(const std::vector<uint8_t>& bytes, Decoded* out) {
+  png_image image;
+  std::memset(&image, 0, sizeof image);
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return false;
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.resize(PNG_IMAGE_SIZE(image));
+  return png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr) != 0;
+}
+
+// Share of pixels with any channel above 48: how much of a picture actually shows.
+double LitShare(const Decoded& d) {
+  size_t lit = 0;
+  for (size_t i = 0; i < d.rgb.size(); i += 3)
+    if (std::max({d.rgb[i], d.rgb[i + 1], d.rgb[i + 2]}) > 48) ++lit;
+  return static_cast<double>(lit) / (d.rgb.size() / 3);
+}
+
+class BuiltPack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SKIP_UNLESS_CONTENT_BUILT();
+    const std::vector<uint8_t> pack = ReadBytes(SHOW_DIR + "/data.pak");
+    ASSERT_GT(pack.size(), 19u) << "no pack in " << SHOW_DIR;
+    ASSERT_EQ(std::string(pack.begin(), pack.begin() + 19), "Grumblox!_quenthrix");
+    ASSERT_TRUE(ParsePack(pack, &entries));
+    BuildManifest(manifest, wordPaths);
+  }
+  std::vector<PackEntry> entries;
+  ManifestEntry manifest[MANIFEST_SIZE];
+  char wordPaths[57][64];
+};
+
+TEST_F(BuiltPack, HoldsEveryManifestFileOnceAndNothingElse) {
+  std::set<std::string> wanted = {MESH_PATH};
+  for (const ManifestEntry& m : manifest)
+    if (m.path) wanted.insert(m.path);
+  std::set<std::string> present;
+  for (const PackEntry& e : entries) {
+    EXPECT_TRUE(present.insert(e.name).second) << e.name << " is in the pack twice";
+    EXPECT_EQ(e.name.rfind("data/", 0), 0u) << e.name;
+  }
+  EXPECT_EQ(present, wanted);
+}
+
+TEST_F(BuiltPack, FullPicturesAreCanvasSizedAndShowSomething) {
+  for (int index : {4, 5, 8, 9, 10, 11, 69, 70}) {
+    const PackEntry* e = FindEntry(entries, manifest[index].path);
+    ASSERT_NE(e, nullptr) << manifest[index].path;
+    Decoded d;
+    ASSERT_TRUE(DecodePng(e->data, &d)) << e->name;
+    EXPECT_EQ(d.width, 320) << e->name;
+    EXPECT_EQ(d.height, 200) << e->name;
+    const double lit = LitShare(d);
+    if (index == 11) {
+      EXPECT_EQ(lit, 0.0) << "data/blank.png must be black";
+      EXPECT_TRUE(std::all_of(d.rgb.begin(), d.rgb.end(), [](uint8_t v) { return v == 0; }));
+    } else {
+      // Text and emblems on a black ground: visible, yet mostly transparent when added.
+      EXPECT_GT(lit, 0.03) << e->name;
+      EXPECT_LT(lit, 0.5) << e->name;
+    }
+  }
+}
+
+TEST_F(BuiltPack, WordPicturesAreSmallerThanTheCanvasWithABlackGround) {
+  for (int index = WORD_GROUP_1_FIRST; index < 69; ++index) {
+    ASSERT_TRUE(manifest[index].word);
+    const PackEntry* e = FindEntry(entries, manifest[index].path);
+    ASSERT_NE(e, nullptr) << manifest[index].path;
+    Decoded d;
+    ASSERT_TRUE(DecodePng(e->data, &d)) << e->name;
+    EXPECT_GE(d.height, 20) << e->name;
+    EXPECT_LE(d.height, 40) << e->name;
+    EXPECT_LT(d.width, 320) << e->name;
+    EXPECT_GT(d.width, 0) << e->name;
+    // Drawn additively: the corners are black, and some letters are there.
+    for (int corner : {0, d.width - 1, (d.height - 1) * d.width, d.height * d.width - 1})
+      EXPECT_EQ(d.rgb[3 * corner] | d.rgb[3 * corner + 1] | d.rgb[3 * corner + 2], 0) << e->name;
+    EXPECT_GT(LitShare(d), 0.1) << e->name;
+  }
+}
+
+// Every word picture is as tall as the others: the show shrinks them all at one rate, and a
+// word of a different height would vanish at a different moment.
+TEST_F(BuiltPack, WordPicturesShareOneHeight) {
+  std::set<int> heights;
+  for (int index = WORD_GROUP_1_FIRST; index < 69; ++index) {
+    Decoded d;
+    ASSERT_TRUE(DecodePng(FindEntry(entries, manifest[index].path)->data, &d));
+    heights.insert(d.height);
+  }
+  EXPECT_EQ(heights.size(), 1u);
+}
+
+}  // namespace
