@@ -85,6 +85,9 @@ void RunHeadlessShow(const HeadlessOptions& options) {
   music.Play();
   DemoClock::Start();
   if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, Presented});
-  if (options.withAudio && !stopRequested) RenderFade();
+  if (options.withAudio && !stopRequested)
+    RenderFade();
+  else
+    BASS_Free();  // without a device nothing would ever finish a fade
   active = nullptr;
 }
