@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The real programs on an X display with SDL's disk audio driver: the loading picture with
+# noise appears, the show starts (the white opening flash), Escape or the close button
+# ends it with status 0 after the music's fade, data/ is gone, and what was played is music.
+here=$(cd "$(dirname "$0")" && pwd)
+source "$here/lib.sh"
+start_xvfb
+TITLE="borvindalesk 20005 invitation"
+
+# mean <png> <w> <h> <x> <y>: mean brightness 0..1 of a rectangle.
+mean() { convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:mean]" info:; }
+# spread <png> <w> <h> <x> <y>: standard deviation 0..1 of a rectangle (noise shows here).
+spread() { convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:standard_deviation]" info:; }
+gt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
+
+# screen_matches <png> <x> <y> <cond> <value>: the client area's mean brightness compared.
+client_bright() {  # <x> <y>  -> succeeds while the shown frame is mostly white
+  import -window root "$E2E_TMP/poll.png" && gt "$(mean "$E2E_TMP/poll.png" 640 400 "$1" $(($2 + 40)))" 0.6
+}
+
+client_dark() {  # <program> <x> <y>: the shown frame is no longer mostly white
+  import -window root "$E2E_TMP/poll.png" || return 1
+  if [ "$1" = intro_windowed ]; then
+    ! gt "$(mean "$E2E_TMP/poll.png" 640 400 "$2" $(($3 + 40)))" 0.6
+  else
+    ! gt "$(mean "$E2E_TMP/poll.png" 1024 640 0 64)" 0.6
+  fi
+}
+
+run_show() {  # <program> <escape|close>
+  local program=$1 how=$2 dir="$E2E_TMP/$1-$2"
+  mkdir -p "$dir"
+  cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
+  (cd "$dir" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" exec "$SHOW_DIR/$program") \
+    >"$dir/out" 2>"$dir/err" &
+  local pid=$!
+  E2E_PIDS+=($pid)
+  local wid
+  wait_for 60 xdotool search --name "^$TITLE\$" || fail "$program: no window ($(cat "$dir/err"))"
+  wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  local X=0 Y=0 WIDTH=0 HEIGHT=0 cx cy
+  if [ "$program" = intro_windowed ]; then
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    cx=$X cy=$Y
+  else
+    cx=0 cy=0  # the 640x480 frame fills the 1024x768 screen, 1.6 times
+  fi
+
+  # Loading: the loading picture with fresh noise on it, the unpacked files already gone.
+  local shot="$E2E_TMP/loading.png"
+  wait_for 30 bash -c "import -window root '$shot' && [ \"\$(convert '$shot' -crop 400x200+$((cx + 100))+$((cy + 100)) +repage -colorspace gray -format '%[fx:standard_deviation>0.02]' info:)\" = 1 ]" \
+    || fail "$program: no loading picture on screen"
+  [ ! -e "$dir/data" ] || fail "$program: data/ still on disk after start-up"
+
+  # The show starts with a white flash over the whole canvas.
+  if [ "$program" = intro_windowed ]; then
+    wait_for 30 client_bright "$cx" "$cy" || fail "$program: the show did not start"
+  else
+    wait_for 30 bash -c "import -window root '$E2E_TMP/poll.png' && [ \"\$(convert '$E2E_TMP/poll.png' -crop 1024x640+0+64 +repage -colorspace gray -format '%[fx:mean>0.6]' info:)\" = 1 ]" \
+      || fail "$program: the show did not start"
+  fi
+  # Let the title and the music play a little: until the flash has faded (t > 1 s).
+  wait_for 30 client_dark "$program" "$cx" "$cy" || fail "$program: the opening flash never faded"
+
+  # The renderer may have replaced the X window since it appeared: look it up again.
+  wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  if [ "$how" = escape ]; then
+    xdotool windowfocus --sync "$wid" 2>/dev/null || true
+    xdotool key --window "$wid" Escape
+  else
+    "$X11_CLOSE" "$TITLE" || fail "$program: close request not sent"
+  fi
+  local status=0
+  wait_for 60 bash -c "! kill -0 $pid" || fail "$program: still running 60 s after $how"
+  wait "$pid" || status=$?
+  [ "$status" = 0 ] || fail "$program/$how: exit status $status ($(cat "$dir/err"))"
+  [ ! -e "$dir/data" ] || fail "$program: data/ left behind"
+  [ "$(ls "$dir")" = "$(printf 'audio.raw\ndata.pak\ndralvenk - quenthrix.mp3\nerr\nout')" ] \
+    || fail "$program: unexpected files: $(ls "$dir" | tr '\n' ' ')"
+
+  # What the device was given: music, not silence.
+  local rms
+  rms=$(sox -t raw -r 44100 -e signed -b 16 -c 2 "$dir/audio.raw" -n stat 2>&1 | awk '/RMS +amplitude/ { print $3 }')
+  gt "$rms" 0.01 || fail "$program: recorded audio is silent (RMS $rms)"
+  echo "ok: $program $how (audio RMS $rms)"
+}
+
+run_show intro_windowed escape
+run_show intro escape
+run_show intro_windowed close
