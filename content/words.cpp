@@ -2,14 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "app/manifest.h"
 
-const char* const GROUP_1[] = {"hello", "you", "are", "hereby", "invited", "to", "the", "10th", "edition", "of",
-                               "borvindalesk", "in", "vorl", "quarne", "11th", "to", "13th", "of", "november", "20005"};
-const char* const GROUP_2[] = {"we", "will", "again", "rock", "the", "future", "with", "your", "favorite", "technology"};
-const char* const GROUP_3[] = {"the", "usual", "compos", "with", "a", "few", "surprises"};
-const char* const GROUP_4[] = {"enough", "beer", "and", "party", "spirit", "and", "the", "best", "crew", "alive",
-                               "will", "ensure", "you", "a", "pleasant", "stay", "in", "the", "year", "20005"};
+namespace {
 
 // The facts of the invitation (name, place, dates) glow gold; every other word is ice blue.
 const char* const KEY_WORDS[] = {"borvindalesk", "vorl", "quarne", "10th", "11th", "13th", "november", "20005",
@@ -22,7 +17,8 @@ Rgb Swapped(Rgb c) { return {c.b, c.g, c.r}; }
 
 }  // namespace
 
-const WordGroup WORD_GROUPS[WORD_GROUP_COUNT] = {{GROUP_1, 20}, {GROUP_2, 10}, {GROUP_3, 7}, {GROUP_4, 20}};
+const WordGroup WORD_GROUPS[WORD_GROUP_COUNT] = {
+    {WORD_GROUP_1, 20}, {WORD_GROUP_2, 10}, {WORD_GROUP_3, 7}, {WORD_GROUP_4, 20}};
 
 std::vector<std::string> DistinctWords() {
   std::vector<std::string> words;

@@ -1,5 +1,5 @@
 // The invitation's words: the four word groups in the order the show loads them (image 12 on),
-// and their pictures. This is the builder's one list of words.
+// and their pictures. The words themselves are the show's manifest (app/manifest.cpp).
 #pragma once
 
 #include <string>
