@@ -66,6 +66,12 @@ void MusicPlayer::Play() {
 }
 
 void MusicPlayer::FadeOutAndFree() {
+  // Without a device the slides advance only while someone renders the mix, so waiting for
+  // them here would never end: the offline renderer plays the fade itself.
+  if (musicOutputDevice == 0) {
+    BASS_Free();
+    return;
+  }
   const DWORD channel = stream != 0 ? stream : module;
   BASS_ChannelSlideAttributes(channel, STOP_FREQ, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, STOP_MS);
   Sleep(FADE_DELAY_MS);

@@ -1,0 +1,186 @@
+// Whole runs in fresh processes: the golden frames, two runs giving the same show, and the
+// programs' start-up failures with their messages, status and clean working folder.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "app/manifest.h"
+#include "content/built_content.h"
+#include "platform/crt_rand.h"
+#include "show/show_support.h"
+
+namespace {
+
+using showtest::fs::path;
+using showtest::RunProgram;
+using showtest::RunResult;
+using showtest::ScratchDir;
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+std::string FrameHashes() { return showtest::ProgramDir() + "/frame_hashes"; }
+
+// The frame tool in a fresh folder holding the content; the folder must hold nothing more
+// afterwards.
+RunResult RunFrameHashes(const std::vector<std::string>& args) {
+  ScratchDir dir("frames");
+  dir.LinkContent();
+  RunResult r = RunProgram(FrameHashes(), args, dir.path, {}, 120);
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH})) << "left behind by the run";
+  return r;
+}
+
+TEST(GoldenFrames, MatchTheCommittedHashes) {
+  SKIP_WITHOUT_CONTENT();
+  const RunResult r = RunFrameHashes({"--golden"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::ifstream in(std::string(INTRO_SOURCE_DIR) + "/tests/show/golden_frames.txt");
+  const std::string golden((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<std::string> want = Lines(golden), got = Lines(r.out);
+  ASSERT_FALSE(want.empty()) << "tests/show/golden_frames.txt is missing";
+  for (size_t i = 0; i < std::max(want.size(), got.size()); ++i) {
+    const std::string w = i < want.size() ? want[i] : "(nothing)", g = i < got.size() ? got[i] : "(nothing)";
+    EXPECT_EQ(g, w) << "line " << i + 1
+                    << "; if the change of the picture is intended, regenerate as tests/show/golden_frames.txt says";
+  }
+}
+
+// Two runs draw the same tables and show the same frames. The tables are the generator's first
+// draws from its start at 1, in start-up order: the stars (x, then speed), then the word
+// offsets of groups 1, 2, 3 and 4 (dx, then dy), group 3's 14 draws included although nothing
+// shows that group.
+TEST(TwoRuns, GiveTheSameStarsWordOffsetsAndFrames) {
+  SKIP_WITHOUT_CONTENT();
+  const RunResult first = RunFrameHashes({"--fps", "15", "--tables", "--every", "1"});
+  const RunResult second = RunFrameHashes({"--fps", "15", "--tables", "--every", "1"});
+  ASSERT_EQ(first.status, 0) << first.err;
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_TRUE(first.out == second.out) << "the two runs differ";
+
+  crt::srand(1);
+  std::ostringstream tables;
+  for (int k = 0; k < 20; ++k) {
+    const int x = crt::rand() % 320;
+    const float speed = static_cast<float>(crt::rand() % 20) * 0.1f - 1.0f;
+    tables << "star " << k << " " << x << " " << std::fixed;
+    tables.precision(1);
+    tables << speed << "\n";
+  }
+  const int counts[] = {20, 10, 7, 20};
+  for (int g = 0; g < 4; ++g)
+    for (int i = 0; i < counts[g]; ++i) {
+      const int dx = crt::rand() % 60 - 40;
+      const int dy = crt::rand() % 40 - 20;
+      tables << "offsets " << g + 1 << " " << i << " " << dx << " " << dy << "\n";
+    }
+  EXPECT_EQ(first.out.substr(0, tables.str().size()), tables.str());
+
+  // 4 s of loading and 90 s of show at 15 fps; the frame at 90.0 s is composed, not shown.
+  const std::vector<std::string> lines = Lines(first.out);
+  int frames = 0;
+  for (const std::string& l : lines) frames += l.rfind("frame ", 0) == 0;
+  EXPECT_EQ(frames, 61 + 1350);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "end 1350 89.933334");
+}
+
+// ---- start-up failures of the program itself ----
+
+struct Failure {
+  const char* name;
+  std::vector<std::pair<std::string, const char*>> env;  // on top of the dummy drivers
+  bool pack, music;                                       // link the built file into the folder
+  std::vector<std::pair<std::string, std::string>> files;  // written into the folder
+  std::regex message;
+  bool onStdout;  // the audio library's messages go to standard output
+};
+
+std::vector<uint8_t> BuildPack(const std::vector<PackEntry>& entries, const std::vector<uint8_t>& magic) {
+  std::vector<uint8_t> out(magic.begin(), magic.begin() + 19);
+  for (const PackEntry& e : entries) {
+    const uint32_t size = static_cast<uint32_t>(e.data.size());
+    for (int b = 0; b < 4; ++b) out.push_back(static_cast<uint8_t>(size >> (8 * b)));
+    out.push_back(static_cast<uint8_t>(e.name.size()));
+    out.insert(out.end(), e.name.begin(), e.name.end());
+    out.insert(out.end(), e.data.begin(), e.data.end());
+  }
+  return out;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// Every start-up failure: one clear line naming what failed, status 1, and nothing left in the
+// working folder but what was put there (the unpacked data/ folder is gone again).
+TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
+  SKIP_WITHOUT_CONTENT();
+  const std::vector<uint8_t> packBytes = ReadBytes(showtest::ContentDir() + "/" + PACK_PATH);
+  std::vector<PackEntry> entries;
+  ASSERT_TRUE(ParsePack(packBytes, &entries));
+
+  std::vector<PackEntry> brokenTitle = entries, noCredits;
+  for (PackEntry& e : brokenTitle)
+    if (e.name == "data/title.png") e.data.resize(e.data.size() / 3);  // cut inside its image data
+  for (const PackEntry& e : entries)
+    if (e.name != "data/cred.png") noCredits.push_back(e);
+  std::vector<PackEntry> notPng = entries;
+  for (PackEntry& e : notPng)
+    if (e.name == "data/end.png") e.data.assign(200, 'x');
+  std::vector<uint8_t> garbage(packBytes.begin(), packBytes.begin() + 4000);
+  for (size_t i = 19; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
+
+  const Failure failures[] = {
+      {"no pack", {}, false, true, {}, std::regex("^data\\.pak: cannot open the pack: .+\n$"), false},
+      {"pack of garbage", {}, false, true, {{PACK_PATH, Text(garbage)}}, std::regex("data/mirtalo\\.png: .+\n$"),
+       false},
+      {"picture cut short", {}, false, true, {{PACK_PATH, Text(BuildPack(brokenTitle, packBytes))}},
+       std::regex("^data/title\\.png: .+\n$"), false},
+      {"picture missing from the pack", {}, false, true, {{PACK_PATH, Text(BuildPack(noCredits, packBytes))}},
+       std::regex("^data/cred\\.png: .+\n$"), false},
+      {"picture that is no PNG", {}, false, true, {{PACK_PATH, Text(BuildPack(notPng, packBytes))}},
+       std::regex("^data/end\\.png: .+\n$"), false},
+      {"no soundtrack", {}, true, false, {}, std::regex("^Error\\([0-9]+\\): Can't play the file\n$"), true},
+      {"soundtrack that is no music",
+       {},
+       true,
+       false,
+       {{MUSIC_PATH, std::string(5000, '\0')}},
+       std::regex("^Error\\([0-9]+\\): Can't play the file\n$"),
+       true},
+      {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
+       std::regex("^Error\\([0-9]+\\): Can't initialize device\n$"), true},
+      {"no display driver", {{"SDL_VIDEODRIVER", "nonexistent"}}, true, true, {},
+       std::regex("^intro: cannot [^\n]+\n$"), false},
+      {"no X display", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, true, true,
+       {}, std::regex("^intro: cannot [^\n]+\n$"), false},
+  };
+  for (const Failure& f : failures) {
+    SCOPED_TRACE(f.name);
+    ScratchDir dir("failure");
+    std::vector<std::string> put;
+    if (f.pack) put.push_back(PACK_PATH);
+    if (f.music) put.push_back(MUSIC_PATH);
+    for (const std::string& name : put)
+      showtest::fs::create_symlink(path(showtest::ContentDir()) / name, dir.path / name);
+    for (const auto& [name, bytes] : f.files) {
+      std::ofstream(dir.path / name, std::ios::binary) << bytes;
+      put.push_back(name);
+    }
+    std::sort(put.begin(), put.end());
+    std::vector<std::pair<std::string, const char*>> env{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
+    env.insert(env.end(), f.env.begin(), f.env.end());
+    const RunResult r = RunProgram(showtest::ProgramDir() + "/intro_windowed", {}, dir.path, env, 60);
+    EXPECT_EQ(r.status, 1) << "stdout: " << r.out << "\nstderr: " << r.err;
+    const std::string& said = f.onStdout ? r.out : r.err;
+    EXPECT_TRUE(std::regex_search(said, f.message)) << "stdout: " << r.out << "\nstderr: " << r.err;
+    EXPECT_EQ(dir.Listing(), put);
+  }
+}
+
+}  // namespace
