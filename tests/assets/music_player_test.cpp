@@ -15,33 +15,13 @@
 
 #include "assets/music_player.h"
 #include "platform/bass.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 const std::string SHARED = INTRO_SHARED_DIR;
 const std::string SINE = SHARED + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
 constexpr double BYTES_PER_SECOND = 44100.0 * 4;
-
-struct ScopedEnv {
-  ScopedEnv(const char* name, const char* value) : name(name) {
-    const char* old = std::getenv(name);
-    hadOld = old != nullptr;
-    if (hadOld) {
-      oldValue = old;
-    }
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld) {
-      setenv(name, oldValue.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  const char* name;
-  bool hadOld = false;
-  std::string oldValue;
-};
 
 class MusicPlayerTest : public ::testing::Test {
  protected:

@@ -9,32 +9,11 @@
 #include <SDL.h>
 
 #include "platform/bass.h"
+#include "support/scoped_env.h"
 
 namespace {
 
 const std::string SINE = std::string(INTRO_SHARED_DIR) + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
-
-// Sets an environment variable for the scope of one test.
-struct ScopedEnv {
-  ScopedEnv(const char* name, const char* value) : name(name) {
-    const char* old = std::getenv(name);
-    hadOld = old != nullptr;
-    if (hadOld) {
-      oldValue = old;
-    }
-    setenv(name, value, 1);
-  }
-  ~ScopedEnv() {
-    if (hadOld) {
-      setenv(name, oldValue.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  const char* name;
-  bool hadOld = false;
-  std::string oldValue;
-};
 
 TEST(BassDeviceTest, PlaysAndSlidesOnTheAudioThread) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");
