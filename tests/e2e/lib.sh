@@ -24,12 +24,12 @@ wait_for() {
   done
 }
 
-# start_xvfb: a display of its own, 1024x768x24; sets DISPLAY.
+# start_xvfb [WxH]: a display of its own (1024x768 unless given), 24 bits; sets DISPLAY.
 start_xvfb() {
-  local n
+  local n size=${1:-1024x768}
   for n in $(seq 90 140); do
     [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
     E2E_PIDS+=($!)
     export DISPLAY=":$n"
     if wait_for 30 xdpyinfo; then return 0; fi

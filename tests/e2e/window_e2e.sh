@@ -65,3 +65,21 @@ run_case windowed escape
 run_case windowed close
 run_case fullscreen escape
 run_case fullscreen close
+
+# On a wide screen the 4:3 frame keeps its aspect: 1280x720 shows it 960x720, centred
+# between black bars of 160 pixels.
+start_xvfb 1280x720
+"$SHOW_DIR/window_check" --fullscreen --linger-ms 0 >"$E2E_TMP/wide.out" 2>"$E2E_TMP/wide.err" &
+wide=$!
+E2E_PIDS+=($wide)
+wait_output 30 "$E2E_TMP/wide.out" "window ready" || fail "wide: no window ($(cat "$E2E_TMP/wide.err"))"
+wait_for 10 bash -c "import -window root '$E2E_TMP/w.png' && convert '$E2E_TMP/w.png' -crop 1x1+200+40 -depth 8 txt:- | grep -q '#FF0000'" \
+  || fail "wide: frame not on screen"
+screenshot "$E2E_TMP/wide.png"
+[ "$(pixel "$E2E_TMP/wide.png" 100 360)" = 000000 ] || fail "wide: left bar"
+[ "$(pixel "$E2E_TMP/wide.png" 1200 360)" = 000000 ] || fail "wide: right bar"
+[ "$(pixel "$E2E_TMP/wide.png" 160 0)" = ffffff ] || fail "wide: frame origin at (160, 0)"
+[ "$(pixel "$E2E_TMP/wide.png" 1110 700)" = ffff00 ] || fail "wide: bottom-right quadrant"
+"$X11_CLOSE" "$TITLE" || fail "wide: close request not sent"
+wait "$wide" || fail "wide: exit status $?"
+echo "ok: fullscreen keeps the aspect on a wide screen"
