@@ -83,78 +83,60 @@ bool ClipLine(int& x0, int& y0, int& x1, int& y1) {
   return false;
 }
 
+namespace {
+
+// One Wu line along its major axis m (one step per whole m) with the pixel pairs stacked along
+// the minor axis n; Steep says which screen axis is which. The endpoints are ordered by m.
+template <bool Steep>
+void WuLine(const LineBlender& out, float m0, float n0, float m1, float n1) {
+  auto blend = [&out](int m, int n, int a) { Steep ? out.Blend(n, m, a) : out.Blend(m, n, a); };
+  const float g = (n1 - n0) / (m1 - m0);
+
+  float me = static_cast<float>(std::floor(m0 + 0.5));
+  float ne = n0 + g * (me - m0);
+  float gap = 1.0f - Frac(static_cast<float>(m0 + 0.5));
+  const int pm1 = static_cast<int>(me);
+  int pn = static_cast<int>(ne);
+  blend(pm1, pn, static_cast<int>((1.0f - Frac(ne)) * gap * 255.0f));
+  blend(pm1, pn + 1, static_cast<int>(Frac(ne) * gap * 255.0f));
+  float inter = ne + g;
+
+  // The far end's gap takes frac(m1 - 0.5), the same form as the near end's for whole numbers.
+  me = static_cast<float>(std::floor(m1 + 0.5));
+  ne = n1 + g * (me - m1);
+  gap = 1.0f - Frac(static_cast<float>(m1 - 0.5));
+  const int pm2 = static_cast<int>(me);
+  pn = static_cast<int>(ne);
+  blend(pm2, pn, static_cast<int>((1.0f - Frac(ne)) * gap * 255.0f));
+  blend(pm2, pn + 1, static_cast<int>(Frac(ne) * gap * 255.0f));
+
+  for (int m = pm1 + 1; m < pm2; ++m) {
+    const int f = static_cast<int>(Frac(inter) * 255.0f);
+    pn = static_cast<int>(inter);
+    blend(m, pn, 255 - f);
+    blend(m, pn + 1, f);
+    inter += g;
+  }
+}
+
+}  // namespace
+
 void DrawLineAA(uint32_t* pixels, int width, float x0, float y0, float x1, float y1, uint32_t colour) {
   const LineBlender out{pixels, width, RedOf(colour), GreenOf(colour), BlueOf(colour)};
-  float dx = x1 - x0, dy = y1 - y0;
-  const int idx = static_cast<int>(dx), idy = static_cast<int>(dy);
+  const int idx = static_cast<int>(x1 - x0), idy = static_cast<int>(y1 - y0);
   if (idx == 0 && idy == 0) return;
-
-  if (std::abs(idx) > std::abs(idy)) {
-    // Shallow: one step per column, the pair of pixels one above the other.
+  if (std::abs(idx) > std::abs(idy)) {  // shallow: one step per column, pairs one above the other
     if (x0 > x1) {
       std::swap(x0, x1);
       std::swap(y0, y1);
-      dx = x1 - x0;
-      dy = y1 - y0;
     }
-    const float g = dy / dx;
-    float xe = static_cast<float>(std::floor(x0 + 0.5));
-    float ye = y0 + g * (xe - x0);
-    float gap = 1.0f - Frac(static_cast<float>(x0 + 0.5));
-    const int px1 = static_cast<int>(xe);
-    int py = static_cast<int>(ye);
-    out.Blend(px1, py, static_cast<int>((1.0f - Frac(ye)) * gap * 255.0f));
-    out.Blend(px1, py + 1, static_cast<int>(Frac(ye) * gap * 255.0f));
-    float intery = ye + g;
-
-    xe = static_cast<float>(std::floor(x1 + 0.5));
-    ye = y1 + g * (xe - x1);
-    gap = 1.0f - Frac(static_cast<float>(x1 - 0.5));
-    const int px2 = static_cast<int>(xe);
-    py = static_cast<int>(ye);
-    out.Blend(px2, py, static_cast<int>((1.0f - Frac(ye)) * gap * 255.0f));
-    out.Blend(px2, py + 1, static_cast<int>(Frac(ye) * gap * 255.0f));
-
-    for (int x = px1 + 1; x < px2; ++x) {
-      const int f = static_cast<int>(Frac(intery) * 255.0f);
-      py = static_cast<int>(intery);
-      out.Blend(x, py, 255 - f);
-      out.Blend(x, py + 1, f);
-      intery += g;
-    }
-  } else {
-    // Steep (45 degrees included): one step per row, the pair side by side.
+    WuLine<false>(out, x0, y0, x1, y1);
+  } else {  // steep, 45 degrees included: one step per row, pairs side by side
     if (y0 > y1) {
       std::swap(x0, x1);
       std::swap(y0, y1);
-      dx = x1 - x0;
-      dy = y1 - y0;
     }
-    const float g = dx / dy;
-    float ye = static_cast<float>(std::floor(y0 + 0.5));
-    float xe = x0 + g * (ye - y0);
-    float gap = 1.0f - Frac(static_cast<float>(y0 + 0.5));
-    const int py1 = static_cast<int>(ye);
-    int px = static_cast<int>(xe);
-    out.Blend(px, py1, static_cast<int>((1.0f - Frac(xe)) * gap * 255.0f));
-    out.Blend(px + 1, py1, static_cast<int>(Frac(xe) * gap * 255.0f));
-    float interx = xe + g;
-
-    ye = static_cast<float>(std::floor(y1 + 0.5));
-    xe = x1 + g * (ye - y1);
-    gap = 1.0f - Frac(static_cast<float>(y1 - 0.5));
-    const int py2 = static_cast<int>(ye);
-    px = static_cast<int>(xe);
-    out.Blend(px, py2, static_cast<int>((1.0f - Frac(xe)) * gap * 255.0f));
-    out.Blend(px + 1, py2, static_cast<int>(Frac(xe) * gap * 255.0f));
-
-    for (int y = py1 + 1; y < py2; ++y) {
-      const int f = static_cast<int>(Frac(interx) * 255.0f);
-      px = static_cast<int>(interx);
-      out.Blend(px, y, 255 - f);
-      out.Blend(px + 1, y, f);
-      interx += g;
-    }
+    WuLine<true>(out, y0, x0, y1, x1);
   }
 }
 
