@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The real programs on an X display with SDL's disk audio driver: the loading picture with
-# noise appears, the show starts (the white opening flash), Escape or the close button
+# noise appears, the show starts (the title over the effects), Escape or the close button
 # ends it with status 0 after the music's fade, data/ is gone, and what was played is music.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
@@ -13,17 +13,16 @@ mean() { convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx
 spread() { convert "$1" -crop "$2x$3+$4+$5" +repage -colorspace gray -format "%[fx:standard_deviation]" info:; }
 gt() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a > b) }'; }
 
-# screen_matches <png> <x> <y> <cond> <value>: the client area's mean brightness compared.
-client_bright() {  # <x> <y>  -> succeeds while the shown frame is mostly white
-  import -window root "$E2E_TMP/poll.png" && gt "$(mean "$E2E_TMP/poll.png" 640 400 "$1" $(($2 + 40)))" 0.6
-}
-
-client_dark() {  # <program> <x> <y>: the shown frame is no longer mostly white
+# show_started <program> <x> <y>: the band of the frame where the title's big letters stand
+# (frame rows 160..259) is brighter than the loading picture ever makes it. Measured: the
+# loading phase gives a mean of 0.17 there, the first 5.3 s of the show (title added at full
+# strength) 0.27 to 0.7. The title stays for 5.3 s, so slow screenshots still catch it.
+show_started() {
   import -window root "$E2E_TMP/poll.png" || return 1
   if [ "$1" = intro_windowed ]; then
-    ! gt "$(mean "$E2E_TMP/poll.png" 640 400 "$2" $(($3 + 40)))" 0.6
+    gt "$(mean "$E2E_TMP/poll.png" 600 100 $(($2 + 20)) $(($3 + 160)))" 0.24
   else
-    ! gt "$(mean "$E2E_TMP/poll.png" 1024 640 0 64)" 0.6
+    gt "$(mean "$E2E_TMP/poll.png" 960 160 32 256)" 0.24  # the frame 1.6 times larger
   fi
 }
 
@@ -52,15 +51,8 @@ run_show() {  # <program> <escape|close>
     || fail "$program: no loading picture on screen"
   [ ! -e "$dir/data" ] || fail "$program: data/ still on disk after start-up"
 
-  # The show starts with a white flash over the whole canvas.
-  if [ "$program" = intro_windowed ]; then
-    wait_for 30 client_bright "$cx" "$cy" || fail "$program: the show did not start"
-  else
-    wait_for 30 bash -c "import -window root '$E2E_TMP/poll.png' && [ \"\$(convert '$E2E_TMP/poll.png' -crop 1024x640+0+64 +repage -colorspace gray -format '%[fx:mean>0.6]' info:)\" = 1 ]" \
-      || fail "$program: the show did not start"
-  fi
-  # Let the title and the music play a little: until the flash has faded (t > 1 s).
-  wait_for 30 client_dark "$program" "$cx" "$cy" || fail "$program: the opening flash never faded"
+  # The show starts: the title over the effects.
+  wait_for 60 show_started "$program" "$cx" "$cy" || fail "$program: the show did not start"
 
   # The renderer may have replaced the X window since it appeared: look it up again.
   wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
