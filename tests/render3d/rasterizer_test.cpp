@@ -7,8 +7,11 @@
 #include "imaging/image.h"
 #include "render3d/rasterizers.h"
 #include "render3d/zbuffer.h"
+#include "test_support.h"
 
 namespace {
+
+using testing_support::CoordinateTexture;
 
 constexpr int W = 320;
 constexpr int H = 200;
@@ -107,14 +110,6 @@ TEST(GouraudTriangle, ChannelsStayInRange) {
   // Near the red corner red dominates; near the blue corner blue.
   EXPECT_GT(RedOf(t.At(12, 11)), 200);
   EXPECT_GT(BlueOf(t.At(60, 187)), 200);
-}
-
-// Texture of 256x256 whose texel (u, v) holds u | v << 8 | 0x01000000 (never 0).
-std::vector<uint32_t> CoordinateTexture() {
-  std::vector<uint32_t> tex(256 * 256);
-  for (int v = 0; v < 256; ++v)
-    for (int u = 0; u < 256; ++u) tex[v * 256 + u] = static_cast<uint32_t>(u | v << 8 | 0x01000000);
-  return tex;
 }
 
 TEST(TextureMappers, CoverageOfTheReferenceTriangle) {

@@ -64,4 +64,12 @@ inline int CountNonZero(const uint32_t* pixels, int count) {
   return n;
 }
 
+// Texture of 256x256 whose texel (u, v) holds u | v << 8 | 0x01000000 (never 0).
+inline std::vector<uint32_t> CoordinateTexture() {
+  std::vector<uint32_t> tex(256 * 256);
+  for (int v = 0; v < 256; ++v)
+    for (int u = 0; u < 256; ++u) tex[v * 256 + u] = static_cast<uint32_t>(u | v << 8 | 0x01000000);
+  return tex;
+}
+
 }  // namespace testing_support
