@@ -84,12 +84,11 @@ void ReferencePerspective(const Input in[3], const std::vector<uint32_t>& tex, R
   const float det = dy10 * dx20 - dy20 * dx10;
   if (det == 0.0f) return;
   struct Plane {
-    double q0, dx, dy, max;
+    double q0, dx, dy;
   };
   auto plane = [&](double Corner::*q) {
     const float d1 = float(c[1].*q - c[0].*q), d2 = float(c[2].*q - c[0].*q), k = 1.0f / det;
-    const double m = std::max({std::fabs(c[0].*q), std::fabs(c[1].*q), std::fabs(c[2].*q)});
-    return Plane{c[0].*q, (d2 * dy10 - d1 * dy20) * k, (d1 * dx20 - d2 * dx10) * k, m};
+    return Plane{c[0].*q, (d2 * dy10 - d1 * dy20) * k, (d1 * dx20 - d2 * dx10) * k};
   };
   const Plane pw = plane(&Corner::w), pu = plane(&Corner::uw), pv = plane(&Corner::vw);
 
