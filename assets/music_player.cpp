@@ -66,18 +66,22 @@ void MusicPlayer::Play() {
 }
 
 void MusicPlayer::FadeOutAndFree() {
-  // Without a device the slides advance only while someone renders the mix, so waiting for
-  // them here would never end: the offline renderer plays the fade itself.
+  // Without a device the slides advance only while someone renders the mix, so sleeping
+  // here would never see them end: the offline renderer runs the fade with its own wait.
   if (musicOutputDevice == 0) {
     BASS_Free();
     return;
   }
+  FadeOutAndFree(Sleep);
+}
+
+void MusicPlayer::FadeOutAndFree(void (*wait)(uint32_t milliseconds)) {
   const DWORD channel = stream != 0 ? stream : module;
   BASS_ChannelSlideAttributes(channel, STOP_FREQ, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, STOP_MS);
-  Sleep(FADE_DELAY_MS);
+  wait(FADE_DELAY_MS);
   BASS_ChannelSlideAttributes(channel, BASS_SLIDE_KEEP, BASS_SLIDE_FADE_STOP, BASS_SLIDE_KEEP_PAN, FADE_MS);
   while (BASS_ChannelIsSliding(channel) != 0) {
-    Sleep(1);
+    wait(1);
   }
   BASS_Free();
 }

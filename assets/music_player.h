@@ -26,6 +26,9 @@ struct MusicPlayer {
   // Slides the playback rate down to 1000 Hz over 500 ms; 300 ms in, fades the volume out
   // over 200 ms; returns when both slides have ended, after releasing the library.
   void FadeOutAndFree();
+  // The same fade, waiting through `wait` (milliseconds): without a device the offline
+  // renderer passes a function that mixes that much audio, which is what moves the slides.
+  void FadeOutAndFree(void (*wait)(uint32_t milliseconds));
   // Prints "Error(<library error code>): <message>" on stdout, releases the library and
   // ends the process with status 1.
   [[noreturn]] void Fail(const char* message);

@@ -33,7 +33,13 @@ void Object3D::SetViewport(int left, int top, int right, int bottom) {
   viewportBottom = bottom;
 }
 
-void Object3D::SetFov(float degrees) { fov = static_cast<int>(degrees); }
+// The projection's scale depends on fov alone: one tangent here instead of one per point.
+// 0.008726646 is pi / 360 in single precision, so the tangent is that of half the angle.
+void Object3D::SetFov(float degrees) {
+  fov = static_cast<int>(degrees);
+  const float halfAngle = static_cast<float>(fov) * 0.008726646f;
+  projectionScale = static_cast<float>(std::fabs(640.0 / (2.0 * std::tan(static_cast<double>(halfAngle)))));
+}
 
 void Object3D::SetRenderMode(int mode, int colour) {
   shadeMode = mode;

@@ -121,6 +121,7 @@ struct Object3D {
   std::vector<DepthKey> depthOrder;
   int depthOrderCount = 0;
   int fov = 0;
+  float projectionScale = 0.0f;  // |640 / (2 tan(fov / 2))|, set with fov by SetFov
   int flatColour = 0;
   int litColour = 0;
   int shadeMode = 0;

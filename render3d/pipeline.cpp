@@ -18,27 +18,12 @@ namespace {
 
 constexpr float SCREEN_LIMIT = 16777216.0f;  // 2^24 pixels either way
 constexpr float DEPTH_LIMIT = 4194303.0f;    // keeps (z1 - z0) * 256 inside 32 bits
-constexpr float HALF_DEGREE = 0.008726646f;  // pi / 360
 
 inline int TruncClamped(float v, float limit) {
   if (!(v == v)) return 0;
   if (v > limit) return static_cast<int>(limit);
   if (v < -limit) return -static_cast<int>(limit);
   return static_cast<int>(v);
-}
-
-// f depends only on fov; one tangent per frame, not per point.
-float ProjectionScale(int fov) {
-  static int cachedFov = 0;
-  static float cachedScale = 0.0f;
-  static bool cached = false;
-  if (!cached || fov != cachedFov) {
-    const float halfAngle = static_cast<float>(fov) * HALF_DEGREE;
-    cachedScale = static_cast<float>(std::fabs(640.0 / (2.0 * std::tan(static_cast<double>(halfAngle)))));
-    cachedFov = fov;
-    cached = true;
-  }
-  return cachedScale;
 }
 
 // Appends p (x, y, z) with texture coordinates (u, v) to the near-clipping output.
@@ -149,7 +134,7 @@ inline uint32_t ScaleWhite(float level) {
 }  // namespace
 
 void Object3D::Project(Vector3 point, ScreenVertex centre, int index) {
-  const float f = ProjectionScale(fov);
+  const float f = projectionScale;
   ScreenVertex& s = screenVertices[index];
   s.x = TruncClamped(f * point.x / point.z + static_cast<float>(centre.x), SCREEN_LIMIT);
   s.y = TruncClamped(f * point.y / point.z + static_cast<float>(centre.y), SCREEN_LIMIT);

@@ -26,36 +26,36 @@ int AudioFramesFor(int k, int fps) {
 
 void Presented(float t) {
   const HeadlessOptions& o = *active;
+  const bool shown = o.withLoading || !loadingPhase;
   int n = 0;
-  if (o.withAudio) {
+  if (o.withAudio && shown) {
     n = AudioFramesFor(frameIndex, o.fps);
     audio.resize(static_cast<size_t>(n) * 2);
     BassRenderOffline(audio.data(), n);
   }
-  HeadlessFrame f{frameIndex, loadingPhase, t, DirectDrawHeadlessScreen(nullptr, nullptr),
-                  workStack.Pixels(SLOT_CANVAS), audio.data(), n};
-  if (o.onFrame && !o.onFrame(f)) {
-    stopRequested = true;
-    quitRequested = 1;
+  if (shown) {
+    HeadlessFrame f{frameIndex, loadingPhase, t, DirectDrawHeadlessScreen(nullptr, nullptr),
+                    workStack.Pixels(SLOT_CANVAS), audio.data(), n};
+    if (o.onFrame && !o.onFrame(f)) {
+      stopRequested = true;
+      quitRequested = 1;
+    }
+    ++frameIndex;
   }
-  ++frameIndex;
   CounterAdvance(1);
 }
 
-// The end sequence's fade, rendered instead of waited for.
-void RenderFade() {
-  const uint32_t channel = music.stream ? music.stream : music.module;
-  auto render = [](int frames) {
-    audio.resize(static_cast<size_t>(frames) * 2);
-    BassRenderOffline(audio.data(), frames);
-    HeadlessFrame f{frameIndex, false, DemoClock::time, nullptr, nullptr, audio.data(), frames};
-    if (active->onFrame) active->onFrame(f);
-  };
-  BASS_ChannelSlideAttributes(channel, 1000, -1, -101, 500);
-  render(44100 * 300 / 1000);
-  BASS_ChannelSlideAttributes(channel, -1, -2, -101, 200);
-  for (int guard = 0; BASS_ChannelIsSliding(channel) && guard < 100; ++guard) render(441);
-  BASS_Free();
+// The end sequence's fade: the player's own, waiting by mixing that much audio offline
+// (44.1 output frames per millisecond, the remainder carried).
+void RenderMilliseconds(uint32_t milliseconds) {
+  static uint32_t carried = 0;
+  const uint32_t tenthsOfFrames = milliseconds * 441 + carried;
+  const int frames = static_cast<int>(tenthsOfFrames / 10);
+  carried = tenthsOfFrames % 10;
+  audio.resize(static_cast<size_t>(frames) * 2);
+  BassRenderOffline(audio.data(), frames);
+  HeadlessFrame f{frameIndex, false, DemoClock::time, nullptr, nullptr, audio.data(), frames};
+  if (active->onFrame) active->onFrame(f);
 }
 
 }  // namespace
@@ -71,22 +71,16 @@ void RunHeadlessShow(const HeadlessOptions& options) {
   CounterUseVirtual(options.fps);
 
   StartUp(0);
+  // The loading phase always runs, so the generator draws what the show's does; its frames
+  // are only passed on when asked for.
   loadingPhase = true;
-  if (options.withLoading) {
-    LoadingPhase(Presented);
-  } else {
-    while (DemoClock::time < LOADING_TIME) {  // keep the generator's draws of the loading phase
-      DemoClock::Tick();
-      workStack.Noise(0, 0x3f3f3f);
-      CounterAdvance(1);
-    }
-  }
+  LoadingPhase(Presented);
   loadingPhase = false;
   music.Play();
   DemoClock::Start();
   if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, Presented});
   if (options.withAudio && !stopRequested)
-    RenderFade();
+    music.FadeOutAndFree(RenderMilliseconds);
   else
     BASS_Free();  // without a device nothing would ever finish a fade
   active = nullptr;
