@@ -8,7 +8,7 @@
 
 namespace bass {
 
-Library library;
+Library& library = *new Library();
 
 namespace {
 

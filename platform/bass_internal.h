@@ -114,7 +114,9 @@ struct Library {
   float masterGain = 1.0f;  // mixer side, ramps towards masterVolume / 100
 };
 
-extern Library library;
+// Never destroyed: the process-wide player fades out and releases the library from its own
+// destructor, which may run after every other static object of the program is gone.
+extern Library& library;
 
 void SetError(int code);
 // The slot of a live handle of the given kind, or nullptr with BASS_ERROR_INIT/HANDLE set.

@@ -60,15 +60,19 @@ void RenderMilliseconds(uint32_t milliseconds) {
 
 }  // namespace
 
-void RunHeadlessShow(const HeadlessOptions& options) {
-  active = &options;
-  frameIndex = 0;
-  stopRequested = false;
+void UseHeadlessPlatform(int fps) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   DirectDrawUseHeadless(true);
   musicOutputDevice = 0;  // offline mixing, no sound card
-  CounterUseVirtual(options.fps);
+  CounterUseVirtual(fps);
+}
+
+void RunHeadlessShow(const HeadlessOptions& options) {
+  active = &options;
+  frameIndex = 0;
+  stopRequested = false;
+  UseHeadlessPlatform(options.fps);
 
   StartUp(0);
   // The loading phase always runs, so the generator draws what the show's does; its frames

@@ -24,6 +24,11 @@ struct HeadlessOptions {
   std::function<bool(const HeadlessFrame&)> onFrame;
 };
 
+// Points the platform at its headless forms: SDL's dummy drivers unless others are set, the
+// in-memory presentation, the music mixed offline, and the counter advanced by hand at fps
+// ticks per second.
+void UseHeadlessPlatform(int fps);
+
 // Runs start-up (in the current directory, which must hold the pack and the soundtrack),
 // the loading phase and the main loop; returns after the last frame instead of ending the
 // process. If the audio was rendered, the closing fade is rendered too and passed to

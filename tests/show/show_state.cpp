@@ -1,26 +1,19 @@
 #include "show/show_state.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "app/demo_clock.h"
 #include "app/show.h"
 #include "assets/music_player.h"
-#include "platform/bass.h"
-#include "platform/counter.h"
 #include "platform/crt_rand.h"
-#include "platform/ddraw.h"
 #include "show/show_support.h"
+#include "tools/headless_show.h"
 
 const StartedShow& StartShowOnce() {
   static StartedShow* started = nullptr;
   if (started) return *started;
   started = new StartedShow;
-  setenv("SDL_VIDEODRIVER", "dummy", 0);
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
-  DirectDrawUseHeadless(true);
-  musicOutputDevice = 0;
-  CounterUseVirtual(60);
+  UseHeadlessPlatform(60);
 
   showtest::ScratchDir folder("startup");
   folder.LinkContent();
@@ -31,9 +24,6 @@ const StartedShow& StartShowOnce() {
   started->leftOnDisk = folder.Listing();
   showtest::fs::current_path(back);
   music.Play();
-  // Without a device nothing would ever finish the fade that the player's destructor waits for
-  // at exit; released first, the player finds no channel to fade.
-  std::atexit([] { BASS_Free(); });
   return *started;
 }
 
