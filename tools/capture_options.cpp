@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-const char DEFAULT_PRESET[] = "veryfast";
+const char DEFAULT_PRESET[] = "ultrafast";
 
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
@@ -35,7 +35,8 @@ const char CAPTURE_USAGE[] =
     "                  last picture stays during it, as it does on screen)\n"
     "  --no-loading    start at the music (the same as --from 0)\n"
     "  --lossless      FFV1 video and FLAC sound (.mkv only)\n"
-    "  --preset NAME   x264 preset, ultrafast to veryslow. Default veryfast\n"
+    "  --preset NAME   x264 preset, ultrafast to veryslow. Default ultrafast (the\n"
+    "                  fastest; slower ones make smaller files)\n"
     "  --frame T       write the frame shown at T as a PNG (T < 0: a loading frame). At --scale 1\n"
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
