@@ -127,51 +127,57 @@ Picture MakeLogo(const Fonts& fonts) {
   return {"data/mirtalo.png", c, false};
 }
 
+// The competitions run under a white flash, a shake, blurs along the rows and the columns
+// (radius up to 31, twice) and a solarize. So: three lines of two entries, bold 28 pixels with
+// near-white cores and loose tracking, 46 rows apart, so a blur of moderate radius still
+// leaves each letter's core brighter than the gaps, and a column blur does not run two lines
+// into one.
 Picture MakeCompetitions(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "competitions", 160, 38, {FONT_BOLD, 32, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
-  DrawSegment(c, 40, 50, 280, 50, 2, Scaled(ORANGE, 0.8f));
-  const char* const left[] = {"demo", "intro 64k", "intro 4k"};
-  const char* const right[] = {"music", "graphics", "wild"};
-  const TextLook entry = {FONT_BOLD, 21, {WHITE, CYAN}, Scaled(BLUE, 0.45f), 0};
-  for (int i = 0; i < 3; ++i) {
-    DrawLine(c, fonts, left[i], 88, 86 + i * 34, entry);
-    DrawLine(c, fonts, right[i], 232, 86 + i * 34, entry);
-  }
-  DrawLine(c, fonts, "prizes for the best", 160, 188, {FONT_SANS, 13, {GOLD, GOLD}, {0, 0, 0}, 1});
+  DrawLine(c, fonts, "competitions", 160, 38, {FONT_BOLD, 34, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
+  const char* const entries[] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
+  const TextLook entry = {FONT_BOLD, 28, {WHITE, Mix(WHITE, CYAN, 0.4f)}, Scaled(BLUE, 0.45f), 2};
+  for (int i = 0; i < 3; ++i) DrawLine(c, fonts, entries[i], 160, 92 + i * 46, Fitted(fonts, entry, entries[i], 300));
   return {"data/compo.png", c, false};
 }
 
-// The event's facts: edition, dates and place.
+// The facts and the credits cross-fade (61.5-63.5 s), one picture over the other, so their
+// lines interleave: the facts' four lines sit in rows the credits leave empty and the credits'
+// three in the facts' gaps (FACTS_BASELINES, CREDIT_BASELINES). The place is set like the
+// dates: white to gold with an orange glow.
+const int FACTS_BASELINES[4] = {20, 82, 136, 193};
+const int CREDIT_BASELINES[3] = {46, 108, 162};
+
 Picture MakeFacts(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "the 10th edition", 160, 36, {FONT_BOLD, 24, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, "11th - 13th", 160, 90, {FONT_BOLD, 44, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
-  DrawLine(c, fonts, "november 20005", 160, 130, Fitted(fonts, {FONT_BOLD, 32, {GOLD, ORANGE}, Scaled(ORANGE, 0.5f), 1},
-                                                         "november 20005", 300));
-  DrawSegment(c, 70, 146, 250, 146, 2, Scaled(MAGENTA, 0.8f));
-  DrawLine(c, fonts, "vorl quarne", 160, 182, {FONT_BOLD, 30, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 2});
+  const TextLook date = {FONT_BOLD, 36, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
+  DrawLine(c, fonts, "the 10th edition", 160, FACTS_BASELINES[0], {FONT_BOLD, 22, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
+  DrawLine(c, fonts, "11th - 13th", 160, FACTS_BASELINES[1], date);
+  DrawLine(c, fonts, "november 20005", 160, FACTS_BASELINES[2],
+           Fitted(fonts, {FONT_BOLD, 28, {Mix(WHITE, GOLD, 0.5f), GOLD}, Scaled(ORANGE, 0.5f), 1}, "november 20005", 300));
+  DrawLine(c, fonts, "vorl quarne", 160, FACTS_BASELINES[3], {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 2});
   return {"data/end.png", c, false};
 }
 
+// Each row: the role in light cyan, right-aligned to the centre, and the name in bold gold
+// from it, with a dim sparkle between them.
 Picture MakeCredits(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "credits", 160, 36, {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 3});
   struct Credit {
     const char* role;
     const char* who;
   };
-  const Credit credits[] = {{"code", "mirtalo"}, {"music", "dralvenk"}, {"pictures", "mirtalo"}, {"font", "dejavu"}};
-  const TextLook role = {FONT_SANS, 17, {Scaled(CYAN, 0.95f), Scaled(CYAN, 0.95f)}, {0, 0, 0}, 1};
-  const TextLook who = {FONT_BOLD, 22, {WHITE, GOLD}, Scaled(ORANGE, 0.45f), 1};
-  for (int i = 0; i < 4; ++i) {
-    const int y = 78 + i * 32;
+  const Credit credits[] = {{"code + pictures", "mirtalo"}, {"music", "dralvenk"}, {"font", "dejavu"}};
+  const TextLook role = {FONT_SANS, 18, {Scaled(CYAN, 0.95f), Scaled(CYAN, 0.95f)}, {0, 0, 0}, 1};
+  const TextLook who = {FONT_BOLD, 24, {WHITE, GOLD}, Scaled(ORANGE, 0.45f), 1};
+  for (int i = 0; i < 3; ++i) {
+    const int y = CREDIT_BASELINES[i];
     const TextBlock r = RenderText(fonts, role.font, role.size, credits[i].role, role.tracking);
     PaintMask(c, r.mask, 150 - r.mask.width, y - r.baseline, role.fill);
     const TextBlock w = RenderText(fonts, who.font, who.size, credits[i].who, who.tracking);
-    AddMask(c, Blurred(w.mask, 2, 3), 168 - 6, y - w.baseline - 6, {who.glow, who.glow});
-    PaintMask(c, w.mask, 168, y - w.baseline, who.fill);
-    DrawSparkle(c, 159, y - 6, 5, GOLD);
+    AddMask(c, Blurred(w.mask, 2, 3), 170 - 6, y - w.baseline - 6, {who.glow, who.glow});
+    PaintMask(c, w.mask, 170, y - w.baseline, who.fill);
+    DrawSparkle(c, 160, y - 7, 4, Scaled(GOLD, 0.45f));
   }
   return {"data/cred.png", c, false};
 }

@@ -1,0 +1,50 @@
+// soundtrack_report: prints the measurements the content tests check on a soundtrack, as
+// tables for a review: the onset at each cue and at the flash hit against the strongest
+// other onset within a second, and the level of each section.
+//   soundtrack_report [file.mp3]     (default: the built soundtrack of this tree)
+#include <cstdio>
+#include <string>
+
+#include "app/manifest.h"
+#include "content/song.h"
+#include "content/soundtrack_analysis.h"
+
+int main(int argc, char** argv) {
+  const std::string path = argc > 1 ? argv[1] : std::string(INTRO_SHOW_DIR) + "/" + MUSIC_PATH;
+  DecodedTrack track;
+  const std::string error = DecodeMp3(path, &track);
+  if (!error.empty()) {
+    std::fprintf(stderr, "soundtrack_report: %s: %s\n", path.c_str(), error.c_str());
+    return 1;
+  }
+  const double seconds = static_cast<double>(track.samples.size()) / track.channels / track.rate;
+  std::printf("%s: %.2f s, peak %.3f\n\n", path.c_str(), seconds, PeakIn(track, 0, seconds));
+
+  const OnsetCurve curve = SpectralFlux(MonoMix(track), track.rate);
+  std::printf("%-8s %-9s %-9s %-9s %-9s %s\n", "time", "onset at", "strength", "rival at", "rival", "ratio");
+  auto row = [&](double t, const char* what) {
+    const OnsetAt m = MeasureOnset(curve, t);
+    std::printf("%-8.2f %-9.3f %-9.1f %-9.3f %-9.1f %.2f%s\n", t, m.onsetTime, m.strength, m.rivalTime, m.rival,
+                m.ratio, what);
+  };
+  for (double cue : CUE_TIMES) row(cue, "");
+  row(FLASH_HIT_TIME, "  (flash)");
+
+  std::printf("\n%-14s %s\n", "section (s)", "RMS dBFS");
+  double from = 0;
+  for (double cue : CUE_TIMES) {
+    std::printf("%5.1f - %-6.1f %6.1f\n", from, cue, RmsDb(track, from, cue));
+    from = cue;
+  }
+  const double marks[] = {MUSIC_END, VOLUME_FADE_END, seconds};
+  for (double to : marks) {
+    std::printf("%5.1f - %-6.1f %6.1f\n", from, to, RmsDb(track, from, to));
+    from = to;
+  }
+  std::printf("%5.1f - %-6.1f %6.1f  (before the peak)\n", CUE_TIMES[1], CUE_TIMES[5] - 0.1,
+              RmsDb(track, CUE_TIMES[1], CUE_TIMES[5] - 0.1));
+  std::printf("peak %s %.1f dB above the sections before it; breakdown %.1f dB below the peak\n", "section",
+              RmsDb(track, CUE_TIMES[5], CUE_TIMES[6]) - RmsDb(track, CUE_TIMES[1], CUE_TIMES[5] - 0.1),
+              RmsDb(track, CUE_TIMES[5], CUE_TIMES[6]) - RmsDb(track, CUE_TIMES[6], CUE_TIMES[7]));
+  return 0;
+}
