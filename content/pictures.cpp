@@ -159,8 +159,8 @@ Picture MakeFacts(const Fonts& fonts) {
   return {"data/end.png", c, false};
 }
 
-// Each row: the role in light cyan, right-aligned to the centre, and the name in bold gold
-// from it, with a dim sparkle between them.
+// Each row: the role in light cyan, right-aligned to a column, and the name in bold gold left
+// of it, with a dim sparkle between them; the block of both columns is centred.
 Picture MakeCredits(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
   struct Credit {
@@ -170,14 +170,23 @@ Picture MakeCredits(const Fonts& fonts) {
   const Credit credits[] = {{"code + pictures", "mirtalo"}, {"music", "dralvenk"}, {"font", "dejavu"}};
   const TextLook role = {FONT_SANS, 18, {Scaled(CYAN, 0.95f), Scaled(CYAN, 0.95f)}, {0, 0, 0}, 1};
   const TextLook who = {FONT_BOLD, 24, {WHITE, GOLD}, Scaled(ORANGE, 0.45f), 1};
+  TextBlock roles[3], names[3];
+  int roleWidth = 0, nameWidth = 0;
+  for (int i = 0; i < 3; ++i) {
+    roles[i] = RenderText(fonts, role.font, role.size, credits[i].role, role.tracking);
+    names[i] = RenderText(fonts, who.font, who.size, credits[i].who, who.tracking);
+    roleWidth = std::max(roleWidth, roles[i].mask.width);
+    nameWidth = std::max(nameWidth, names[i].mask.width);
+  }
+  constexpr int GAP = 20;
+  const int roleRight = (PICTURE_WIDTH - roleWidth - GAP - nameWidth) / 2 + roleWidth;
   for (int i = 0; i < 3; ++i) {
     const int y = CREDIT_BASELINES[i];
-    const TextBlock r = RenderText(fonts, role.font, role.size, credits[i].role, role.tracking);
-    PaintMask(c, r.mask, 150 - r.mask.width, y - r.baseline, role.fill);
-    const TextBlock w = RenderText(fonts, who.font, who.size, credits[i].who, who.tracking);
-    AddMask(c, Blurred(w.mask, 2, 3), 170 - 6, y - w.baseline - 6, {who.glow, who.glow});
-    PaintMask(c, w.mask, 170, y - w.baseline, who.fill);
-    DrawSparkle(c, 160, y - 7, 4, Scaled(GOLD, 0.45f));
+    PaintMask(c, roles[i].mask, roleRight - roles[i].mask.width, y - roles[i].baseline, role.fill);
+    const int x = roleRight + GAP;
+    AddMask(c, Blurred(names[i].mask, 2, 3), x - 6, y - names[i].baseline - 6, {who.glow, who.glow});
+    PaintMask(c, names[i].mask, x, y - names[i].baseline, who.fill);
+    DrawSparkle(c, roleRight + GAP / 2.0f, y - 7, 4, Scaled(GOLD, 0.45f));
   }
   return {"data/cred.png", c, false};
 }

@@ -2,13 +2,15 @@
 // text of the competitions, facts, credits and farewell pictures can be read on the canvas
 // while the timeline shows them, through its blurs, flashes, shakes and fades.
 //   text_readability [--fps N] [--dump DIR] [--at T]... [--frames]
-// --dump DIR with --at T writes the 320x200 canvas nearest each time T as DIR/t<T>.ppm
-// (for a contact sheet); --frames prints every measured frame's contrast per line.
+// --dump DIR with --at T writes the 320x200 canvas nearest each time T as DIR/t<T>.ppm (for a
+// contact sheet, scripts/readability-sheet.sh) and prints "dump <file> <t> s: <verdicts>";
+// --frames prints every measured frame's contrast/clarity per line, + where it reads.
 //
 // The measure. Each picture is split into its lines (tools/text_lines.h): bands of rows holding
 // letter pixels (luminance >= 128; glows and decoration stay below it). Per line, "letters" are
 // its letter pixels and "gaps" the dark pixels (luminance < 40) between the letters of the band.
-// On the canvas a line's contrast is mean(letters) - mean(gaps) and its clarity that contrast
+// On the canvas a line's contrast is |mean(letters) - mean(gaps)| (the solarize turns bright
+// letters dark, and dark letters on a light ground read as well) and its clarity that contrast
 // over the spread (standard deviation) of the gaps: a blur pulls the letters into the gaps, a
 // flash lifts both, and noise in the gaps widens the spread. The canvas jumps by up to three
 // pixels (the shake), so the best of the offsets -3..3 each way counts. A line reads when its
@@ -70,7 +72,8 @@ Reading Measure(const uint32_t* canvas, const TextLine& line) {
       letters /= std::max<size_t>(1, line.letters.size());
       const double n = std::max<size_t>(1, line.gaps.size());
       const double mean = gaps / n, spread = std::sqrt(std::max(0.0, gaps2 / n - mean * mean));
-      const Reading r{letters - mean, (letters - mean) / std::max(spread, 4.0)};
+      const double contrast = std::fabs(letters - mean);
+      const Reading r{contrast, contrast / std::max(spread, 4.0)};
       if (r.contrast > best.contrast) best = r;
     }
   return best;
@@ -125,24 +128,7 @@ int main(int argc, char** argv) {
         s.lineSeconds.assign(s.lines.size(), 0.0);
       }
     const double t = f.time;
-    auto dump = dumpAt.find(f.index);
-    if (dump != dumpAt.end() && !dumpDir.empty()) {
-      char name[64];
-      std::snprintf(name, sizeof name, "/t%05.2f.ppm", dump->second);
-      std::FILE* out = std::fopen((dumpDir + name).c_str(), "wb");
-      if (!out) {
-        std::fprintf(stderr, "text_readability: cannot write into %s\n", dumpDir.c_str());
-        std::exit(1);
-      }
-      std::fprintf(out, "P6\n%d %d\n255\n", W, H);
-      for (int i = 0; i < W * H; ++i) {
-        const unsigned char rgb[3] = {static_cast<unsigned char>(f.canvas[i] >> 16),
-                                      static_cast<unsigned char>(f.canvas[i] >> 8),
-                                      static_cast<unsigned char>(f.canvas[i])};
-        std::fwrite(rgb, 1, 3, out);
-      }
-      std::fclose(out);
-    }
+    std::string verdict;  // "facts reads, credits no" for this frame
     for (Shown& s : shown) {
       if (t < s.from || t >= s.to) continue;
       bool all = true;
@@ -155,6 +141,7 @@ int main(int argc, char** argv) {
         all = all && reads;
       }
       if (frames) std::printf("\n");
+      verdict += std::string(verdict.empty() ? "" : ", ") + s.name + (all ? " reads" : " no");
       if (all) {
         s.readableSeconds += frameSeconds;
         if (!s.spans.empty() && std::fabs(s.spans.back().second - t) < 0.5 * frameSeconds)
@@ -162,6 +149,26 @@ int main(int argc, char** argv) {
         else
           s.spans.push_back({t, t + frameSeconds});
       }
+    }
+    auto dump = dumpAt.find(f.index);
+    if (dump != dumpAt.end() && !dumpDir.empty()) {
+      char name[64];
+      std::snprintf(name, sizeof name, "/t%05.2f.ppm", dump->second);
+      const std::string path = dumpDir + name;
+      std::FILE* out = std::fopen(path.c_str(), "wb");
+      if (!out) {
+        std::fprintf(stderr, "text_readability: cannot write into %s\n", dumpDir.c_str());
+        std::exit(1);
+      }
+      std::fprintf(out, "P6\n%d %d\n255\n", W, H);
+      for (int i = 0; i < W * H; ++i) {
+        const unsigned char rgb[3] = {static_cast<unsigned char>(f.canvas[i] >> 16),
+                                      static_cast<unsigned char>(f.canvas[i] >> 8),
+                                      static_cast<unsigned char>(f.canvas[i])};
+        std::fwrite(rgb, 1, 3, out);
+      }
+      std::fclose(out);
+      std::printf("dump %s %.2f s: %s\n", path.c_str(), t, verdict.empty() ? "no picture" : verdict.c_str());
     }
     return f.time < 82.5f;
   };
