@@ -2,6 +2,7 @@
 // tables for a review: the onset at each cue and at the flash hit against the strongest
 // other onset within a second, and the level of each section.
 //   soundtrack_report [file.mp3]     (default: the built soundtrack of this tree)
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -27,18 +28,25 @@ int main(int argc, char** argv) {
     std::printf("%-8.2f %-9.3f %-9.1f %-9.3f %-9.1f %.2f%s\n", t, m.onsetTime, m.strength, m.rivalTime, m.rival,
                 m.ratio, what);
   };
-  for (double cue : CUE_TIMES) row(cue, "");
+  for (double cue : CUE_TIMES) row(cue, std::fabs(cue - FLASH_HIT_TIME) < 0.5 ? "  (its hit: the flash's)" : "");
   row(FLASH_HIT_TIME, "  (flash)");
 
   std::printf("\n%-14s %s\n", "section (s)", "RMS dBFS");
+  auto level = [&](double from, double to) {
+    const double db = RmsDb(track, from, to);
+    std::printf("%5.1f - %-6.1f ", from, to);
+    if (db < -120)
+      std::printf("silent (peak %.1g)\n", PeakIn(track, from, to));
+    else
+      std::printf("%6.1f\n", db);
+  };
   double from = 0;
   for (double cue : CUE_TIMES) {
-    std::printf("%5.1f - %-6.1f %6.1f\n", from, cue, RmsDb(track, from, cue));
+    level(from, cue);
     from = cue;
   }
-  const double marks[] = {MUSIC_END, VOLUME_FADE_END, seconds};
-  for (double to : marks) {
-    std::printf("%5.1f - %-6.1f %6.1f\n", from, to, RmsDb(track, from, to));
+  for (double to : {MUSIC_END, VOLUME_FADE_END, seconds}) {
+    level(from, to);
     from = to;
   }
   std::printf("%5.1f - %-6.1f %6.1f  (before the peak)\n", CUE_TIMES[1], CUE_TIMES[5] - 0.1,
