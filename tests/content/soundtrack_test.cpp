@@ -107,7 +107,9 @@ TEST_F(BuiltSoundtrack, EndsWithARingingChordAndThenSilence) {
   static_assert(MUSIC_END < VOLUME_FADE_END, "the music ends before the show stops it");
   const double ringing = RmsDb(*track, MUSIC_END - 4.0, MUSIC_END - 2.0);
   const double last = RmsDb(*track, MUSIC_END - 1.0, MUSIC_END);
-  EXPECT_GT(ringing, -30.0) << "no chord heard before the end";
+  // As heard: the show's volume falls linearly from VOLUME_FADE_START to 0 at VOLUME_FADE_END.
+  const double volume = (VOLUME_FADE_END - (MUSIC_END - 3.0)) / (VOLUME_FADE_END - VOLUME_FADE_START);
+  EXPECT_GT(ringing + 20 * std::log10(volume), -40.0) << "the last chord is barely heard through the show's fade";
   EXPECT_LT(last, ringing - 15.0) << "the music stops instead of dying away";
   // The encoder's frames spread a little around the last sound: allow 30 ms.
   EXPECT_LT(PeakIn(*track, MUSIC_END + 0.03, seconds), 1e-4) << "sound after the ending";
