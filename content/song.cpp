@@ -91,18 +91,26 @@ struct Section {
 // Levels: the peak from 33.1 s stands out (+2.5 dB over the sections before it), the breakdown
 // from 44.5 s drops 8 dB below the peak.
 const Section SECTIONS[] = {
-    {0.0, 12, PROG_HOLD, 1, DRUMS_NONE, BASS_NONE, MEL_NONE, 0, 0.05f, 0.7f, 0.3f, END_RISER, 4, true, 1.0f},
-    {CUE_TIMES[0], 12, PROG_MAIN, 1, DRUMS_BASIC, BASS_OFFBEAT, MEL_NONE, 0, 0.5f, 0.7f, 0.4f, END_NONE, 0, true, 0.8f},
-    {CUE_TIMES[1], 14, PROG_MAIN, 1, DRUMS_FULL, BASS_OFFBEAT, MEL_A, 0, 0.6f, 0.6f, 0.5f, END_FILL, 2, true, 0.75f},
-    {CUE_TIMES[2], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 0, 0.7f, 0.8f, 0.6f, END_BREAK, 1, true, 0.75f,
-     FLASH_HIT_TIME},
-    {CUE_TIMES[3], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_B, 0, 0.8f, 0.8f, 0.6f, END_NONE, 0, false, 0.75f},
-    {CUE_TIMES[4], 13, PROG_SECOND, 1, DRUMS_FULL, BASS_OCTAVE, MEL_C, 0, 0.6f, 0.9f, 0.5f, END_FILL, 1, true, 0.75f},
-    {CUE_TIMES[5], 26, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 12, 0.9f, 1.0f, 0.7f, END_FILL, 2, true, 1.0f},
-    {CUE_TIMES[6], 11, PROG_BREAK, 1, DRUMS_NONE, BASS_HELD, MEL_SLOW, 0, 0.3f, 0.6f, 0.4f, END_RISER, 3, true, 0.4f},
-    {CUE_TIMES[7], 7, PROG_BUILD, 1, DRUMS_BUILD, BASS_OFFBEAT, MEL_NONE, 0, 0.6f, 1.0f, 0.5f, END_RISER, 7, true, 0.8f},
-    {CUE_TIMES[8], 16, PROG_CADENCE, 1, DRUMS_HALF, BASS_HELD, MEL_SLOW, 0, 0.4f, 0.2f, 0.5f, END_FILL, 2, true, 0.8f,
-     FINAL_CHORD},
+    {0.0, 12, PROG_HOLD, 1, DRUMS_NONE, BASS_NONE, MEL_NONE, 0,
+     0.05f, 0.7f, 0.3f, END_RISER, 4, true, 1.0f},
+    {CUE_TIMES[CUE_WORDS], 12, PROG_MAIN, 1, DRUMS_BASIC, BASS_OFFBEAT, MEL_NONE, 0,
+     0.5f, 0.7f, 0.4f, END_NONE, 0, true, 0.8f},
+    {CUE_TIMES[CUE_BALL], 14, PROG_MAIN, 1, DRUMS_FULL, BASS_OFFBEAT, MEL_A, 0,
+     0.6f, 0.6f, 0.5f, END_FILL, 2, true, 0.75f},
+    {CUE_TIMES[CUE_COMPETITIONS], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 0,
+     0.7f, 0.8f, 0.6f, END_BREAK, 1, true, 0.75f, WHITE_FLASH_TIME},
+    {CUE_TIMES[CUE_SECOND_WORDS], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_B, 0,
+     0.8f, 0.8f, 0.6f, END_NONE, 0, false, 0.75f},
+    {CUE_TIMES[CUE_THIRD_WORDS], 13, PROG_SECOND, 1, DRUMS_FULL, BASS_OCTAVE, MEL_C, 0,
+     0.6f, 0.9f, 0.5f, END_FILL, 1, true, 0.75f},
+    {CUE_TIMES[CUE_LOGO], 26, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 12,
+     0.9f, 1.0f, 0.7f, END_FILL, 2, true, 1.0f},
+    {CUE_TIMES[CUE_FACTS], 11, PROG_BREAK, 1, DRUMS_NONE, BASS_HELD, MEL_SLOW, 0,
+     0.3f, 0.6f, 0.4f, END_RISER, 3, true, 0.4f},
+    {CUE_TIMES[CUE_LAST_FLASH], 7, PROG_BUILD, 1, DRUMS_BUILD, BASS_OFFBEAT, MEL_NONE, 0,
+     0.6f, 1.0f, 0.5f, END_RISER, 7, true, 0.8f},
+    {CUE_TIMES[CUE_CLOSING_FADE], 16, PROG_CADENCE, 1, DRUMS_HALF, BASS_HELD, MEL_SLOW, 0,
+     0.4f, 0.2f, 0.5f, END_FILL, 2, true, 0.8f, FINAL_CHORD},
 };
 constexpr int SECTION_COUNT = sizeof SECTIONS / sizeof SECTIONS[0];
 
@@ -356,7 +364,7 @@ StereoTrack ComposeSong() {
     PlayEffects(b, f);
   }
   // The 22.2 s section's hit, with the flash; its chord is that section's first.
-  PlayHit(b, FLASH_HIT_TIME, CHORDS[PROGRESSIONS[SECTIONS[4].progression][0]], true);
+  PlayHit(b, WHITE_FLASH_TIME, CHORDS[PROGRESSIONS[SECTIONS[1 + CUE_SECOND_WORDS].progression][0]], true);
   PlayFinalChord(b, FINAL_CHORD);
   Duck(b.pads, b.kicks);
   Duck(b.arp, b.kicks);

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/show_constants.h"
 #include "tools/headless_show.h"
 #include "tools/text_lines.h"
 
@@ -112,10 +113,10 @@ int main(int argc, char** argv) {
 
   // Windows of the timeline in which each picture is added (image slots of the work stack).
   std::vector<Shown> shown(4);
-  shown[0] = {"competitions", 8, 16.6, 22.2};
-  shown[1] = {"facts", 9, 44.5, 65.5};
-  shown[2] = {"credits", 10, 61.5, 72.5};
-  shown[3] = {"farewell", 69, 72.5, 82.5};
+  shown[0] = {"competitions", IMAGE_COMPETITIONS, 16.6, 22.2};
+  shown[1] = {"facts", IMAGE_FACTS, 44.5, 65.5};
+  shown[2] = {"credits", IMAGE_CREDITS, 61.5, 72.5};
+  shown[3] = {"farewell", IMAGE_FAREWELL, 72.5, 82.5};
   std::map<int, double> dumpAt;  // frame index -> wanted time
   for (double t : dumpTimes) dumpAt[static_cast<int>(std::lround(t * options.fps))] = t;
   const double frameSeconds = 1.0 / options.fps;

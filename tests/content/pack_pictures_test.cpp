@@ -147,7 +147,7 @@ TEST_F(BuiltPack, WordPicturesShareOneHeight) {
 // lines at most, each at least 20 rows of letters, 12 empty rows or more between them, and
 // entries whose letters are mostly near-white cores.
 TEST_F(BuiltPack, CompetitionsHaveFewLargeWidelySpacedLines) {
-  const Decoded d = Picture(8);
+  const Decoded d = Picture(IMAGE_COMPETITIONS);
   const std::vector<TextLine> lines = LinesOf(d);
   ASSERT_GE(lines.size(), 2u);
   EXPECT_LE(lines.size(), 4u);
@@ -162,7 +162,7 @@ TEST_F(BuiltPack, CompetitionsHaveFewLargeWidelySpacedLines) {
 // The facts: the edition, the dates, the month and the place; the place line is as bright as
 // the dates (it was the weakest fact, a blue 149 against 218).
 TEST_F(BuiltPack, FactsPlaceIsAsStrongAsTheDates) {
-  const Decoded d = Picture(9);
+  const Decoded d = Picture(IMAGE_FACTS);
   const std::vector<TextLine> lines = LinesOf(d);
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_GE(MeanLetterLuma(d, lines[3]), 0.95 * MeanLetterLuma(d, lines[1]));
@@ -171,7 +171,7 @@ TEST_F(BuiltPack, FactsPlaceIsAsStrongAsTheDates) {
 // The credits cross-fade over the facts: no credits line shares a row (with two rows to
 // spare) with a facts line, so the two pictures interleave instead of overprinting.
 TEST_F(BuiltPack, CreditsRowsMissTheFactsRows) {
-  const std::vector<TextLine> facts = LinesOf(Picture(9)), credits = LinesOf(Picture(10));
+  const std::vector<TextLine> facts = LinesOf(Picture(IMAGE_FACTS)), credits = LinesOf(Picture(IMAGE_CREDITS));
   ASSERT_FALSE(credits.empty());
   for (const TextLine& c : credits)
     for (const TextLine& f : facts)

@@ -74,9 +74,9 @@ TEST_F(BuiltSoundtrack, LastsAtLeastSeventySecondsAndStaysBelowMinusOneDecibel) 
 // outdoes it. The 22.2 s cue comes 0.2 s after the flash: its hit is the flash's, and the
 // strongest onset around that cue is the flash's too.
 TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashAreTheStrongestOnsetsAroundThem) {
-  std::vector<double> times = {FLASH_HIT_TIME};
+  std::vector<double> times = {WHITE_FLASH_TIME};
   for (double cue : CUE_TIMES)
-    if (cue != CUE_TIMES[3]) times.push_back(cue);
+    if (cue != CUE_TIMES[CUE_SECOND_WORDS]) times.push_back(cue);
   for (double t : times) {
     const double before = Rms(t - 0.1, t), after = Rms(t, t + 0.1);
     EXPECT_GT(after, 1.3 * before) << "no hit at " << t << " s";
@@ -84,31 +84,31 @@ TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashAreTheStrongestOnsetsAroundThem)
     EXPECT_GT(m.ratio, 1.0) << "at " << t << " s the onset (" << m.strength << ") is outdone at " << m.rivalTime
                             << " s (" << m.rival << ")";
   }
-  const OnsetAt flash = MeasureOnset(*curve, FLASH_HIT_TIME), cue = MeasureOnset(*curve, CUE_TIMES[3]);
+  const OnsetAt flash = MeasureOnset(*curve, WHITE_FLASH_TIME), cue = MeasureOnset(*curve, CUE_TIMES[CUE_SECOND_WORDS]);
   EXPECT_NEAR(cue.rivalTime, flash.onsetTime, 0.03) << "the strongest onset around the 22.2 s cue is not the flash's";
 }
 
 // The peak section from the logo is louder than the sections before it, and the breakdown of
 // the facts clearly quieter than the peak.
 TEST_F(BuiltSoundtrack, PeakStandsOutAndBreakdownDrops) {
-  const double before = RmsDb(*track, CUE_TIMES[1], CUE_TIMES[5] - 0.1);
-  const double peak = RmsDb(*track, CUE_TIMES[5], CUE_TIMES[6]);
-  const double breakdown = RmsDb(*track, CUE_TIMES[6], CUE_TIMES[7]);
+  const double before = RmsDb(*track, CUE_TIMES[CUE_BALL], CUE_TIMES[CUE_LOGO] - 0.1);
+  const double peak = RmsDb(*track, CUE_TIMES[CUE_LOGO], CUE_TIMES[CUE_FACTS]);
+  const double breakdown = RmsDb(*track, CUE_TIMES[CUE_FACTS], CUE_TIMES[CUE_LAST_FLASH]);
   EXPECT_GE(peak - before, 1.5) << "peak " << peak << " dBFS, before it " << before << " dBFS";
   EXPECT_GE(peak - breakdown, 6.0) << "peak " << peak << " dBFS, breakdown " << breakdown << " dBFS";
 }
 
 // The piece ends inside the show's volume fade: its last chord still rings two seconds
 // before MUSIC_END, has decayed by its last second, and after MUSIC_END the track is silent,
-// so the show's stop of the output at VOLUME_FADE_END cuts nothing off.
+// so the show's stop of the output at MUSIC_STOP_TIME cuts nothing off.
 TEST_F(BuiltSoundtrack, EndsWithARingingChordAndThenSilence) {
   const double seconds = track->samples.size() / 2.0 / 44100.0;
-  ASSERT_GT(seconds, VOLUME_FADE_END);
-  static_assert(MUSIC_END < VOLUME_FADE_END, "the music ends before the show stops it");
+  ASSERT_GT(seconds, MUSIC_STOP_TIME);
+  static_assert(MUSIC_END < MUSIC_STOP_TIME, "the music ends before the show stops it");
   const double ringing = RmsDb(*track, MUSIC_END - 4.0, MUSIC_END - 2.0);
   const double last = RmsDb(*track, MUSIC_END - 1.0, MUSIC_END);
-  // As heard: the show's volume falls linearly from VOLUME_FADE_START to 0 at VOLUME_FADE_END.
-  const double volume = (VOLUME_FADE_END - (MUSIC_END - 3.0)) / (VOLUME_FADE_END - VOLUME_FADE_START);
+  // As heard: the show's volume falls linearly from MUSIC_FADE_START to 0 at MUSIC_STOP_TIME.
+  const double volume = (MUSIC_STOP_TIME - (MUSIC_END - 3.0)) / (MUSIC_STOP_TIME - MUSIC_FADE_START);
   EXPECT_GT(ringing + 20 * std::log10(volume), -40.0) << "the last chord is barely heard through the show's fade";
   EXPECT_LT(last, ringing - 15.0) << "the music stops instead of dying away";
   // The encoder's frames spread a little around the last sound: allow 30 ms.

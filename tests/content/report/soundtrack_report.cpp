@@ -28,8 +28,8 @@ int main(int argc, char** argv) {
     std::printf("%-8.2f %-9.3f %-9.1f %-9.3f %-9.1f %.2f%s\n", t, m.onsetTime, m.strength, m.rivalTime, m.rival,
                 m.ratio, what);
   };
-  for (double cue : CUE_TIMES) row(cue, std::fabs(cue - FLASH_HIT_TIME) < 0.5 ? "  (its hit: the flash's)" : "");
-  row(FLASH_HIT_TIME, "  (flash)");
+  for (double cue : CUE_TIMES) row(cue, std::fabs(cue - WHITE_FLASH_TIME) < 0.5 ? "  (its hit: the flash's)" : "");
+  row(WHITE_FLASH_TIME, "  (flash)");
 
   std::printf("\n%-14s %s\n", "section (s)", "RMS dBFS");
   auto level = [&](double from, double to) {
@@ -45,14 +45,15 @@ int main(int argc, char** argv) {
     level(from, cue);
     from = cue;
   }
-  for (double to : {MUSIC_END, VOLUME_FADE_END, seconds}) {
+  for (double to : {MUSIC_END, MUSIC_STOP_TIME, seconds}) {
     level(from, to);
     from = to;
   }
-  std::printf("%5.1f - %-6.1f %6.1f  (before the peak)\n", CUE_TIMES[1], CUE_TIMES[5] - 0.1,
-              RmsDb(track, CUE_TIMES[1], CUE_TIMES[5] - 0.1));
-  std::printf("peak %s %.1f dB above the sections before it; breakdown %.1f dB below the peak\n", "section",
-              RmsDb(track, CUE_TIMES[5], CUE_TIMES[6]) - RmsDb(track, CUE_TIMES[1], CUE_TIMES[5] - 0.1),
-              RmsDb(track, CUE_TIMES[5], CUE_TIMES[6]) - RmsDb(track, CUE_TIMES[6], CUE_TIMES[7]));
+  const double before = RmsDb(track, CUE_TIMES[CUE_BALL], CUE_TIMES[CUE_LOGO] - 0.1);
+  const double peak = RmsDb(track, CUE_TIMES[CUE_LOGO], CUE_TIMES[CUE_FACTS]);
+  const double breakdown = RmsDb(track, CUE_TIMES[CUE_FACTS], CUE_TIMES[CUE_LAST_FLASH]);
+  std::printf("%5.1f - %-6.1f %6.1f  (before the peak)\n", CUE_TIMES[CUE_BALL], CUE_TIMES[CUE_LOGO] - 0.1, before);
+  std::printf("peak section %.1f dB above the sections before it; breakdown %.1f dB below the peak\n",
+              peak - before, peak - breakdown);
   return 0;
 }
