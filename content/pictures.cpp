@@ -5,8 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+
+#include "app/show_constants.h"
 
 namespace {
+
+// The event's lines, built from its facts.
+std::string Words(std::initializer_list<std::string> parts) {
+  std::string line;
+  for (const std::string& p : parts) line += (line.empty() ? "" : " ") + p;
+  return line;
+}
+const std::string NAME_AND_YEAR = Words({EVENT_NAME, EVENT_YEAR});
+const std::string PLACE = Words({EVENT_TOWN, EVENT_REGION});
+const std::string MONTH_AND_YEAR = Words({EVENT_MONTH, EVENT_YEAR});
 
 constexpr float PI = 3.14159265f;
 
@@ -98,10 +111,10 @@ Picture MakeTitle(const Fonts& fonts) {
   DrawFloorGrid(c, 150, {0.25f, 0.08f, 0.3f});
   DrawRing(c, 160, 84, 74, 3, Scaled(ORANGE, 0.55f), Scaled(MAGENTA, 0.45f));
   const TextLook name = {FONT_BOLD, 40, {WHITE, GOLD}, Scaled(ORANGE, 0.55f), 1};
-  DrawLine(c, fonts, "borvindalesk", 160, 78, Fitted(fonts, name, "borvindalesk", 300));
-  DrawLine(c, fonts, "20005", 160, 134, {FONT_BOLD, 52, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 3});
+  DrawLine(c, fonts, EVENT_NAME, 160, 78, Fitted(fonts, name, EVENT_NAME, 300));
+  DrawLine(c, fonts, EVENT_YEAR, 160, 134, {FONT_BOLD, 52, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 3});
   DrawLine(c, fonts, "invitation", 160, 186, {FONT_SANS, 14, {Scaled(WHITE, 0.85f), Scaled(WHITE, 0.85f)}, {0, 0, 0}, 5});
-  return {"data/title.png", c, false};
+  return {TITLE_PICTURE, c, false};
 }
 
 // The organising group's emblem: twin peaks inside a double ring, the name underneath.
@@ -124,7 +137,7 @@ Picture MakeLogo(const Fonts& fonts) {
              [=](float, float y) { return Mix(WHITE, ORANGE, std::clamp((y - (cy - 34)) / 64.0f, 0.0f, 1.0f)); });
   DrawSegment(c, cx - 48, base + 1, cx + 48, base + 1, 2, Scaled(CYAN, 0.9f));
   DrawLine(c, fonts, "mirtalo", 160, 176, {FONT_BOLD, 34, {WHITE, GOLD}, Scaled(ORANGE, 0.5f), 6});
-  return {"data/mirtalo.png", c, false};
+  return {LOGO_PICTURE, c, false};
 }
 
 // The competitions run under a white flash, a shake, blurs along the rows and the columns
@@ -138,7 +151,7 @@ Picture MakeCompetitions(const Fonts& fonts) {
   const char* const entries[] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
   const TextLook entry = {FONT_BOLD, 28, {WHITE, Mix(WHITE, CYAN, 0.4f)}, Scaled(BLUE, 0.45f), 2};
   for (int i = 0; i < 3; ++i) DrawLine(c, fonts, entries[i], 160, 92 + i * 46, Fitted(fonts, entry, entries[i], 300));
-  return {"data/compo.png", c, false};
+  return {COMPETITIONS_PICTURE, c, false};
 }
 
 // The facts and the credits cross-fade (61.5-63.5 s), one picture over the other, so their
@@ -151,12 +164,12 @@ const int CREDIT_BASELINES[3] = {46, 108, 162};
 Picture MakeFacts(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
   const TextLook date = {FONT_BOLD, 36, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
-  DrawLine(c, fonts, "the 10th edition", 160, FACTS_BASELINES[0], {FONT_BOLD, 22, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, "11th - 13th", 160, FACTS_BASELINES[1], date);
-  DrawLine(c, fonts, "november 20005", 160, FACTS_BASELINES[2],
-           Fitted(fonts, {FONT_BOLD, 28, {Mix(WHITE, GOLD, 0.5f), GOLD}, Scaled(ORANGE, 0.5f), 1}, "november 20005", 300));
-  DrawLine(c, fonts, "vorl quarne", 160, FACTS_BASELINES[3], {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 2});
-  return {"data/end.png", c, false};
+  DrawLine(c, fonts, Words({"the", EVENT_EDITION, "edition"}), 160, FACTS_BASELINES[0], {FONT_BOLD, 22, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
+  DrawLine(c, fonts, Words({EVENT_FIRST_DAY, "-", EVENT_LAST_DAY}), 160, FACTS_BASELINES[1], date);
+  DrawLine(c, fonts, MONTH_AND_YEAR, 160, FACTS_BASELINES[2],
+           Fitted(fonts, {FONT_BOLD, 28, {Mix(WHITE, GOLD, 0.5f), GOLD}, Scaled(ORANGE, 0.5f), 1}, MONTH_AND_YEAR, 300));
+  DrawLine(c, fonts, PLACE, 160, FACTS_BASELINES[3], {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 2});
+  return {FACTS_PICTURE, c, false};
 }
 
 // Each row: the role in light cyan, right-aligned to a column, and the name in bold gold left
@@ -188,7 +201,7 @@ Picture MakeCredits(const Fonts& fonts) {
     PaintMask(c, names[i].mask, x, y - names[i].baseline, who.fill);
     DrawSparkle(c, roleRight + GAP / 2.0f, y - 7, 4, Scaled(GOLD, 0.45f));
   }
-  return {"data/cred.png", c, false};
+  return {CREDITS_PICTURE, c, false};
 }
 
 Picture MakeSeeYou(const Fonts& fonts) {
@@ -196,12 +209,12 @@ Picture MakeSeeYou(const Fonts& fonts) {
   const TextLook big = {FONT_BOLD, 48, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
   DrawLine(c, fonts, "see you", 160, 78, big);
   DrawLine(c, fonts, "there!", 160, 126, big);
-  DrawLine(c, fonts, "borvindalesk 20005", 160, 164, {FONT_BOLD, 20, {CYAN, BLUE}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, "vorl quarne - 11th to 13th november", 160, 188,
+  DrawLine(c, fonts, NAME_AND_YEAR, 160, 164, {FONT_BOLD, 20, {CYAN, BLUE}, Scaled(BLUE, 0.5f), 1});
+  DrawLine(c, fonts, Words({PLACE, "-", EVENT_FIRST_DAY, "to", EVENT_LAST_DAY, EVENT_MONTH}), 160, 188,
            {FONT_SANS, 12, {Scaled(WHITE, 0.8f), Scaled(WHITE, 0.8f)}, {0, 0, 0}, 0});
   const float spots[][3] = {{36, 40, 9}, {286, 30, 7}, {270, 104, 10}, {48, 116, 6}, {22, 176, 5}, {300, 180, 6}};
   for (const auto& s : spots) DrawSparkle(c, s[0], s[1], s[2], Mix(GOLD, WHITE, 0.5f));
-  return {"data/seeyou.png", c, false};
+  return {FAREWELL_PICTURE, c, false};
 }
 
 // Shown for four seconds with grey noise (up to 63 per channel) added on top, so its colours
@@ -222,9 +235,9 @@ Picture MakeLoading(const Fonts& fonts) {
         [=](float x, float y) { return x >= bx && x <= bx + 9 && y >= y0 + 3 && y <= y1 - 3; },
         [=](float, float) { return Scaled(Mix(CYAN, MAGENTA, t), 0.55f + 0.3f * std::sin(t * PI)); });
   }
-  DrawLine(c, fonts, "borvindalesk 20005 invitation", 160, 176,
+  DrawLine(c, fonts, WINDOW_TITLE, 160, 176,
            {FONT_SANS, 12, {Scaled(WHITE, 0.6f), Scaled(WHITE, 0.6f)}, {0, 0, 0}, 1});
-  return {"data/loading.png", c, false};
+  return {LOADING_PICTURE, c, false};
 }
 
 }  // namespace
@@ -236,7 +249,7 @@ std::vector<Picture> MakePictures(const Fonts& fonts) {
   pictures.push_back(MakeCompetitions(fonts));
   pictures.push_back(MakeFacts(fonts));
   pictures.push_back(MakeCredits(fonts));
-  pictures.push_back({"data/blank.png", MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT), false});
+  pictures.push_back({BLANK_PICTURE, MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT), false});
   pictures.push_back(MakeSeeYou(fonts));
   pictures.push_back(MakeLoading(fonts));
   return pictures;

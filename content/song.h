@@ -13,7 +13,6 @@
 // From MUSIC_FADE_START the show lowers the volume linearly (100 - trunc((t - 53.5) * 8.333))
 // and stops the output when it reaches 0, at MUSIC_STOP_TIME. The piece ends inside that fade,
 // with its last chord decayed to silence by MUSIC_END, so the stop cuts nothing off.
-constexpr double MUSIC_STOP_TIME = MUSIC_FADE_START + 12.0;
 constexpr double MUSIC_END = 64.0;
 
 // The track's length. The piece ends at MUSIC_END; the silence after it runs past the show's
