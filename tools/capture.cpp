@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -121,28 +122,35 @@ int64_t ShownFrameAt(double t, FrameRate rate, const char* option) {
   return frame;
 }
 
+// Runs the show without its sound until the frames `wanted` (ascending indices) have been
+// shown, handing each to take; ends the tool if interrupted first, with nothing written.
+void VisitFrames(FrameRate rate, const std::vector<int64_t>& wanted,
+                 const std::function<void(const HeadlessFrame&)>& take) {
+  CatchInterrupts();
+  size_t next = 0;
+  HeadlessOptions h = ShowAt(rate, false);
+  h.onFrame = [&](const HeadlessFrame& f) {
+    if (interrupted) return false;
+    if (!f.frame || f.index != wanted[next]) return true;
+    take(f);
+    return ++next < wanted.size();
+  };
+  RunHeadlessShow(h);
+  if (next < wanted.size()) Fail("interrupted; nothing written", 130);
+}
+
 int CaptureFrame(const CaptureOptions& o) {
   const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
   CheckOutputFile(o.output);
-  CatchInterrupts();
-  std::vector<uint32_t> picture;
-  HeadlessOptions h = ShowAt(o.fps, false);
-  h.onFrame = [&](const HeadlessFrame& f) {
-    if (interrupted) return false;
-    if (!f.frame || f.index != target) return true;
-    picture.resize(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
-    ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data());
-    return false;
-  };
-  RunHeadlessShow(h);
-  if (picture.empty()) Fail("interrupted; nothing written", 130);
+  std::vector<uint32_t> picture(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
+  VisitFrames(o.fps, {target},
+              [&](const HeadlessFrame& f) { ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data()); });
   std::string error;
   if (!WritePng(o.output, picture.data(), FRAME_W * o.scale, FRAME_H * o.scale, 6, &error)) Fail(error);
   std::printf("capture: the frame at %s (frame %lld) written to %s\n",
               Seconds(TimeOfFrame(target, o.fps)).c_str(), static_cast<long long>(target), o.output.c_str());
   return 0;
 }
-
 
 // The frames a sheet shows: one from the loading, then every SHEET_STEP seconds of the show,
 // then its last frame; those in [first, end) only.
@@ -162,20 +170,12 @@ int CaptureSheet(const CaptureOptions& o) {
   want(last);
   if (wanted.empty()) Fail("--from and --to leave no frame for the sheet", 2);
   CheckOutputFile(o.output);
-  CatchInterrupts();
-
   std::vector<SheetCell> cells;
-  HeadlessOptions h = ShowAt(o.fps, false);
-  h.onFrame = [&](const HeadlessFrame& f) {
-    if (interrupted) return false;
-    if (!f.frame || f.index != wanted[cells.size()]) return true;
+  VisitFrames(o.fps, wanted, [&](const HeadlessFrame& f) {
     char label[32];
     std::snprintf(label, sizeof label, "%.2f s", TimeOfFrame(f.index, o.fps));
     cells.push_back({label, Thumbnail(f.frame)});
-    return cells.size() < wanted.size();
-  };
-  RunHeadlessShow(h);
-  if (cells.size() < wanted.size()) Fail("interrupted; nothing written", 130);
+  });
   int width = 0, height = 0;
   const std::vector<uint32_t> sheet = ComposeSheet(cells, &width, &height);
   std::string error;

@@ -51,14 +51,38 @@ void ScaleToYuv420(const uint32_t* src, int width, int height, int scale, uint8_
     for (int k = 1; k < scale; ++k) std::memcpy(row + static_cast<size_t>(k) * outW, row, outW);
   }
 
+  uint8_t* cbPlane = dst + static_cast<size_t>(outW) * outH;
+  uint8_t* crPlane = cbPlane + static_cast<size_t>(chromaW) * chromaH;
+  if (scale % 2 == 0) {
+    // Each chroma sample lies inside one source pixel's block: its chroma, repeated scale / 2 times.
+    const int repeat = scale / 2;
+    for (int y = 0; y < height; ++y) {
+      const uint32_t* in = src + static_cast<size_t>(y) * width;
+      uint8_t* cb = cbPlane + static_cast<size_t>(y) * repeat * chromaW;
+      uint8_t* cr = crPlane + static_cast<size_t>(y) * repeat * chromaW;
+      for (int x = 0; x < width; ++x) {
+        // The mean of four equal values, rounded as below: (4c + 2^17) >> 18 = (c + 2^15) >> 16.
+        const uint8_t b = static_cast<uint8_t>(128 + ((ChromaB(in[x]) + (1 << 15)) >> 16));
+        const uint8_t r = static_cast<uint8_t>(128 + ((ChromaR(in[x]) + (1 << 15)) >> 16));
+        for (int k = 0; k < repeat; ++k) {
+          cb[x * repeat + k] = b;
+          cr[x * repeat + k] = r;
+        }
+      }
+      for (int k = 1; k < repeat; ++k) {
+        std::memcpy(cb + static_cast<size_t>(k) * chromaW, cb, chromaW);
+        std::memcpy(cr + static_cast<size_t>(k) * chromaW, cr, chromaW);
+      }
+    }
+    return;
+  }
+
   // The source column (row) under output column (row) i is i / scale.
   std::vector<int> column0(chromaW), column1(chromaW);
   for (int cx = 0; cx < chromaW; ++cx) {
     column0[cx] = 2 * cx / scale;
     column1[cx] = (2 * cx + 1) / scale;
   }
-  uint8_t* cbPlane = dst + static_cast<size_t>(outW) * outH;
-  uint8_t* crPlane = cbPlane + static_cast<size_t>(chromaW) * chromaH;
   for (int cy = 0; cy < chromaH; ++cy) {
     const uint32_t* row0 = src + static_cast<size_t>(2 * cy / scale) * width;
     const uint32_t* row1 = src + static_cast<size_t>((2 * cy + 1) / scale) * width;

@@ -255,21 +255,21 @@ TEST(CaptureVideo, InterruptKeepsAPlayableFileAndNoTemporaryOne) {
     execl(Capture().c_str(), "capture", "--fps", "10", "--scale", "1", "x.mp4", static_cast<char*>(nullptr));
     _exit(127);
   }
-  // The video is begun at the first frame (a hidden file beside the output); a few frames more
-  // and it is interrupted.
+  // The video is begun at the first frame, under a hidden name beside the output; once ffmpeg
+  // has written some of it, the capture is interrupted.
   auto hiddenSize = [&]() -> int64_t {
     for (const auto& e : showtest::fs::directory_iterator(dir.path))
       if (e.path().filename().string().rfind(".x.mp4.capture-", 0) == 0) return static_cast<int64_t>(e.file_size());
     return -1;
   };
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (hiddenSize() < 0 && std::chrono::steady_clock::now() < limit)
+  while (hiddenSize() < 4096 && std::chrono::steady_clock::now() < limit)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  ASSERT_GE(hiddenSize(), 0) << "the capture did not begin its video";
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const bool begun = hiddenSize() >= 4096;
   kill(pid, SIGINT);
   int status = 0;
   waitpid(pid, &status, 0);
+  ASSERT_TRUE(begun) << "the capture did not begin its video";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 130);
   EXPECT_EQ(dir.Listing(), ContentAnd({"x.mp4"}));

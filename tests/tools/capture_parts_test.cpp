@@ -75,6 +75,44 @@ TEST(FrameConvert, Bt709LimitedRange) {
   EXPECT_EQ(yuv[5], 184);  // (240 + 128) / 2
 }
 
+// Every scale against a slow reference: scale the RGB frame first, then take each output
+// pixel's luma and each 2x2 block's mean chroma with the documented formulas.
+TEST(FrameConvert, MatchesConvertingTheScaledFrame) {
+  const int w = 6, h = 4;
+  uint32_t src[w * h];
+  uint32_t state = 12345;
+  for (uint32_t& p : src) {
+    state = state * 1103515245u + 12345u;
+    p = state >> 8;
+  }
+  for (int scale = 1; scale <= 4; ++scale) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    const int W = w * scale, H = h * scale;
+    std::vector<uint32_t> big(static_cast<size_t>(W) * H);
+    ScaleNearest(src, w, h, scale, big.data());
+    std::vector<uint8_t> got(static_cast<size_t>(W) * H * 3 / 2);
+    ScaleToYuv420(src, w, h, scale, got.data());
+    auto channel = [](uint32_t p, int shift) { return static_cast<int>((p >> shift) & 255); };
+    for (int i = 0; i < W * H; ++i) {
+      const uint32_t p = big[i];
+      const int y = (11966 * channel(p, 16) + 40254 * channel(p, 8) + 4064 * channel(p, 0) + 32768 + (16 << 16)) >> 16;
+      ASSERT_EQ(got[i], y) << "luma " << i;
+    }
+    for (int cy = 0; cy < H / 2; ++cy)
+      for (int cx = 0; cx < W / 2; ++cx) {
+        int sumB = 0, sumR = 0;
+        for (int k = 0; k < 4; ++k) {
+          const uint32_t p = big[(2 * cy + k / 2) * W + 2 * cx + k % 2];
+          sumB += -6596 * channel(p, 16) - 22188 * channel(p, 8) + 28784 * channel(p, 0);
+          sumR += 28784 * channel(p, 16) - 26145 * channel(p, 8) - 2639 * channel(p, 0);
+        }
+        const size_t at = static_cast<size_t>(cy) * (W / 2) + cx;
+        ASSERT_EQ(got[W * H + at], 128 + ((sumB + (1 << 17)) >> 18)) << "Cb " << cx << "," << cy;
+        ASSERT_EQ(got[W * H + W * H / 4 + at], 128 + ((sumR + (1 << 17)) >> 18)) << "Cr " << cx << "," << cy;
+      }
+  }
+}
+
 TEST(FfmpegEncoders, FindsNamesOnlyInTheNameColumn) {
   const std::string listing =
       "Encoders:\n"
