@@ -30,16 +30,22 @@ std::string CaptureProgress::Line(int64_t written, int64_t rendered, double elap
   std::snprintf(text, sizeof text, "capture: %lld/%lld frames, %.1f of %.1f s", static_cast<long long>(written),
                 static_cast<long long>(total_), video, rate_.Seconds(total_));
   std::string line = text;
-  if (elapsed > 0 && written > 0) {
-    std::snprintf(text, sizeof text, ", %.2fx real time", video / elapsed);
-    line += text;
+  // Speed and time left from the writing so far; the frames before --from render several
+  // times faster, so while only they run the estimate comes from them.
+  const auto now = std::chrono::steady_clock::now();
+  const double writing = written > 1 ? std::chrono::duration<double>(now - firstWrite_).count() : 0;
+  if (writing > 0) {
+    std::snprintf(text, sizeof text, ", %.2fx real time", rate_.Seconds(written - 1) / writing);
+    line += text + (", " + Clock(writing * static_cast<double>(total_ - written) / (written - 1)) + " left");
+  } else if (rendered > 0 && work_ > rendered) {
+    line += ", " + Clock(elapsed * static_cast<double>(work_ - rendered) / rendered) + " left";
   }
-  if (rendered > 0 && work_ > rendered) line += ", " + Clock(elapsed * (work_ - rendered) / rendered) + " left";
   return line;
 }
 
 void CaptureProgress::Update(int64_t written, int64_t rendered) {
   const auto now = std::chrono::steady_clock::now();
+  if (written == 1) firstWrite_ = now;
   if (now < next_) return;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
   if (terminal_) {

@@ -26,5 +26,5 @@ class CaptureProgress {
   FrameRate rate_;
   bool terminal_;
   bool shown_ = false;
-  std::chrono::steady_clock::time_point start_, next_;
+  std::chrono::steady_clock::time_point start_, next_, firstWrite_;
 };
