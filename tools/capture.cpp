@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -418,7 +419,7 @@ int CaptureVideo(const CaptureOptions& o) {
 
   // The closing fade lasts about half a second; the exact number of held frames is known once
   // it has been rendered.
-  const int64_t heldGuess = static_cast<int64_t>(rate.PerSecond() * 0.5) + 2;
+  const int64_t heldGuess = static_cast<int64_t>(std::ceil(rate.PerSecond() * 0.5));
   auto totals = [&](int64_t held) {
     const int64_t stop = std::min(end, shownEnd + held);
     return std::make_pair(stop - first, stop);
