@@ -245,9 +245,44 @@ void LayerStack::BlitOffset(int dst, int src, int x, int y) {
   }
 }
 
+#if INTRO_X86_SIMD
+namespace {
+
+// Feedback on whole vectors; returns the first pixel left for the scalar loop.
+int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  const __m128i m = _mm_set1_epi32(0xFEFEFE);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_and_si128(Load(S + i), m);
+    __m128i d = Load(D + i);
+    for (int p = 0; p < passes; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
+    Store(D + i, d);
+    if (copyBack) Store(S + i, d);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  const __m256i m = _mm256_set1_epi32(0xFEFEFE);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + i)), m);
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + i));
+    for (int p = 0; p < passes; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), d);
+    if (copyBack) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
 // Each pass halves every channel's distance to src: ((s & 0xFEFEFE) + (d & 0xFEFEFE)) >> 1
-// drops each channel's lowest bit and the top byte. A pixel depends only on itself, so all
-// passes and the copy back into src run per pixel in one sweep.
+// drops each channel's lowest bit and the top byte (the two masked bytes sum to at most
+// 508, whose ninth bit lands in the next byte's cleared low bit and shifts back). A pixel
+// depends only on itself, so all passes and the copy back into src run per pixel in one
+// sweep, reading each image once and writing each once.
 void LayerStack::Feedback(int dst, int src, int passes) {
   Image* d = Resolve(dst);
   Image* s = Resolve(src);
@@ -258,15 +293,20 @@ void LayerStack::Feedback(int dst, int src, int passes) {
     if (D != S) std::memcpy(S, D, static_cast<size_t>(Max(n, 0)) * 4);
     return;
   }
-  // Blocks of pixels small enough to stay in the first-level cache, each pass a plain loop
-  // the compiler can run four or eight pixels wide.
   const uint32_t M = 0xFEFEFEu;
-  constexpr int BLOCK = 1024;
-  for (int b = 0; b < n; b += BLOCK) {
-    const int e = std::min(n, b + BLOCK);
-    for (int p = 0; p < passes; ++p)
-      for (int i = b; i < e; ++i) D[i] = ((S[i] & M) + (D[i] & M)) >> 1;
-    if (D != S) std::memcpy(S + b, D + b, static_cast<size_t>(e - b) * 4);
+  const bool copyBack = D != S;
+  int i = 0;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+  if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+  if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
+#endif
+  for (; i < n; ++i) {
+    const uint32_t sv = S[i] & M;
+    uint32_t v = D[i];
+    for (int p = 0; p < passes; ++p) v = (sv + (v & M)) >> 1;
+    D[i] = v;
+    if (copyBack) S[i] = v;
   }
 }
 
