@@ -360,6 +360,39 @@ inline void MosaicBlock(const uint32_t* from, uint32_t* to, int stride) {
     for (int i = 0; i < B; ++i) to[j * stride + i] = v;
 }
 
+#if INTRO_X86_SIMD
+// The same block with SSE2: each row's pixels widened to four 16-bit channels and summed
+// (at most 64 * 255, inside 16 bits), the two halves of the vector added, each channel
+// shifted, packed back to bytes and the top byte cleared (the word-wide sums leave it 0).
+template <int B>
+inline void MosaicBlockSse2(const uint32_t* from, uint32_t* to, int stride) {
+  constexpr int SHIFT = B == 2 ? 2 : (B == 4 ? 4 : 6);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int j = 0; j < B; ++j) {
+    const uint32_t* row = from + j * stride;
+    if (B == 2) {
+      acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero));
+      continue;
+    }
+    for (int i = 0; i < B; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero)));
+    }
+  }
+  const __m128i sum = _mm_srli_epi16(_mm_add_epi16(acc, _mm_srli_si128(acc, 8)), SHIFT);
+  const __m128i v = _mm_shuffle_epi32(_mm_and_si128(_mm_packus_epi16(sum, sum), _mm_set1_epi32(0x00FFFFFF)), 0);
+  for (int j = 0; j < B; ++j) {
+    uint32_t* row = to + j * stride;
+    if (B == 2) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row), v);
+      continue;
+    }
+    for (int i = 0; i < B; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+  }
+}
+#endif
+
 }  // namespace
 
 // block x block mosaic: each block of src (row length = dst's width) averaged into the same
@@ -379,6 +412,9 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     while ((1 << shift) < block) ++shift;
     shift *= 2;
   }
+#if INTRO_X86_SIMD
+  const bool sse2 = UseSse2();
+#endif
   for (int by = 0; by < H; by += block) {
     const int bh = std::min(block, H - by);
     for (int bx = 0; bx < W; bx += block) {
@@ -387,6 +423,14 @@ void LayerStack::Pixelate(int dst, int src, int block) {
       if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
         const uint32_t* from = S + by * W + bx;
         uint32_t* to = D + by * W + bx;
+#if INTRO_X86_SIMD
+        if (sse2) {
+          if (block == 2) MosaicBlockSse2<2>(from, to, W);
+          if (block == 4) MosaicBlockSse2<4>(from, to, W);
+          if (block == 8) MosaicBlockSse2<8>(from, to, W);
+          continue;
+        }
+#endif
         if (block == 2) MosaicBlock<2>(from, to, W);
         if (block == 4) MosaicBlock<4>(from, to, W);
         if (block == 8) MosaicBlock<8>(from, to, W);
