@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/show_constants.h"
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
 #include "tools/headless_show.h"
@@ -369,14 +370,24 @@ int main(int argc, char** argv) {
   const double peakRssMb = usage.ru_maxrss / 1024.0;
   const double startupMs = (firstFrameNs - processStart) / 1e6;
 
+  // Phases between the show's cues (and 0 and the end), then the whole main loop.
   struct Phase {
-    const char* name;
+    std::string name;
     float from, to;
   };
-  const Phase phases[] = {{"0-5.3", 0, 5.3f},       {"5.3-10.6", 5.3f, 10.6f},   {"10.6-16.6", 10.6f, 16.6f},
-                          {"16.6-22.2", 16.6f, 22.2f}, {"22.2-27.5", 22.2f, 27.5f}, {"27.5-33.1", 27.5f, 33.1f},
-                          {"33.1-44.5", 33.1f, 44.5f}, {"44.5-49.3", 44.5f, 49.3f}, {"49.3-52.5", 49.3f, 52.5f},
-                          {"52.5-90", 52.5f, 90.5f},   {"all", -1.0f, 1000.0f}};
+  std::vector<Phase> phases;
+  double cueStart = 0.0;
+  auto label = [](double a, double b) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g-%g", a, b);
+    return std::string(text);
+  };
+  for (int c = 0; c <= CUE_COUNT; ++c) {
+    const double end = c < CUE_COUNT ? CUE_TIMES[c] : END_TIME;
+    phases.push_back({label(cueStart, end), static_cast<float>(cueStart), c < CUE_COUNT ? static_cast<float>(end) : 1e9f});
+    cueStart = end;
+  }
+  phases.push_back({"all", -1.0f, 1e9f});
   std::printf("show_bench: %zu main-loop frames at 60 fps (+%d loading frames), %s per-operation timing\n",
               samples.size(), loadingFrames, timeOps ? "with" : "without");
   std::printf("%-10s %6s | %8s %8s %8s %8s | %8s %8s %8s %8s | %7s\n", "phase (s)", "frames", "cpu mean", "median",
@@ -393,7 +404,7 @@ int main(int argc, char** argv) {
       }
     const Stats c = Summarise(cpu), w = Summarise(wall);
     if (p.from < 0) all = c;
-    std::printf("%-10s %6zu | %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f | %7.2f\n", p.name, cpu.size(),
+    std::printf("%-10s %6zu | %8.3f %8.3f %8.3f %8.3f | %8.3f %8.3f %8.3f %8.3f | %7.2f\n", p.name.c_str(), cpu.size(),
                 c.mean, c.median, c.p99, c.max, w.mean, w.median, w.p99, w.max,
                 cpu.empty() ? 0.0 : bytes / cpu.size() / 1e6);
   }
