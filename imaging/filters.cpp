@@ -545,9 +545,9 @@ inline __m128i Average4(__m128i p, __m128i q) {
 }
 
 // out[i] = Average(out[i], src[idx[i]]) for i in 0..n-1, where src is a row no write of this
-// call reaches (so the order of the pixels does not matter). Four scalar loads per vector:
-// on the AMD EPYC this was measured on, AVX2's gather made the whole smear slower
-// (56 against 35 us per 320x200 call), so AVX2 processors run this too.
+// call reaches (so the order of the pixels does not matter). Four scalar loads per vector
+// (on the AMD EPYC this was measured on, AVX2's gather instruction made the whole smear
+// slower: 56 against 35 us per 320x200 call).
 void SmearRowSse2(uint32_t* out, const uint32_t* src, const int* idx, int n) {
   int i = 0;
   for (; i + 4 <= n; i += 4) {
@@ -555,6 +555,53 @@ void SmearRowSse2(uint32_t* out, const uint32_t* src, const int* idx, int n) {
                                     static_cast<int>(src[idx[i + 1]]), static_cast<int>(src[idx[i]]));
     __m128i* o = reinterpret_cast<__m128i*>(out + i);
     _mm_storeu_si128(o, Average4(_mm_loadu_si128(o), q));
+  }
+  for (; i < n; ++i) out[i] = Average(out[i], src[idx[i]]);
+}
+
+// With AVX2 a block of eight source columns that lies within eight neighbours (the factors
+// below 2 step the column by at most one per pixel) is one load and one lane permutation;
+// blocks that spread wider, or whose load would pass the row's end, take eight loads.
+// Planned once per call for both halves: base column (-1: spread) and lane offsets.
+constexpr int SMEAR_MAX_BLOCKS = 128;  // rows up to 2 * 8 * 128 + 2 pixels wide
+struct SmearPlan {
+  int base[SMEAR_MAX_BLOCKS];
+  int lane[SMEAR_MAX_BLOCKS][8];
+};
+
+void PlanSmear(const int* idx, int n, int W, SmearPlan* plan) {
+  for (int c = 0; 8 * c + 8 <= n; ++c) {
+    const int* k = idx + 8 * c;
+    int lo = k[0], hi = k[0];
+    for (int j = 1; j < 8; ++j) {
+      lo = std::min(lo, k[j]);
+      hi = std::max(hi, k[j]);
+    }
+    const bool fits = hi - lo < 8 && lo + 8 <= W;
+    plan->base[c] = fits ? lo : -1;
+    for (int j = 0; j < 8; ++j) plan->lane[c][j] = fits ? k[j] - lo : 0;
+  }
+}
+
+__attribute__((target("avx2"))) void SmearRowAvx2(uint32_t* out, const uint32_t* src, const int* idx,
+                                                   const SmearPlan& plan, int n) {
+  const __m256i one = _mm256_set1_epi8(1), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (int c = 0; i + 8 <= n; ++c, i += 8) {
+    __m256i q;
+    if (plan.base[c] >= 0) {
+      q = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + plan.base[c])),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lane[c])));
+    } else {
+      const int* k = idx + i;
+      q = _mm256_setr_epi32(static_cast<int>(src[k[0]]), static_cast<int>(src[k[1]]), static_cast<int>(src[k[2]]),
+                            static_cast<int>(src[k[3]]), static_cast<int>(src[k[4]]), static_cast<int>(src[k[5]]),
+                            static_cast<int>(src[k[6]]), static_cast<int>(src[k[7]]));
+    }
+    __m256i* o = reinterpret_cast<__m256i*>(out + i);
+    const __m256i p = _mm256_loadu_si256(o);
+    const __m256i odd = _mm256_and_si256(_mm256_xor_si256(p, q), one);
+    _mm256_storeu_si256(o, _mm256_and_si256(_mm256_sub_epi8(_mm256_avg_epu8(p, q), odd), rgb));
   }
   for (; i < n; ++i) out[i] = Average(out[i], src[idx[i]]);
 }
@@ -608,6 +655,12 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
   const bool vectorRows = level >= SIMD_SSE2 && W % 2 == 0;
+  const bool planned = vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
+  SmearPlan rightPlan, leftPlan;
+  if (planned) {
+    PlanSmear(right, n, W, &rightPlan);
+    PlanSmear(left, n, W, &leftPlan);
+  }
 #endif
   const int leftStart = W - 1 - (W - 2);  // column 1
   for (int y = cy - 1; y >= 1; --y) {
@@ -617,6 +670,13 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     uint32_t* bot = P + static_cast<int64_t>(H - 1 - y) * W;  // row H-1-y
     uint32_t* botSrc = P + static_cast<int64_t>(H - 1 - y + a) * W;
 #if INTRO_X86_SIMD
+    if (planned && a != 0 && y - a != H - 1 - y) {
+      SmearRowAvx2(top + cx, topSrc, right, rightPlan, n);
+      SmearRowAvx2(top + leftStart, topSrc, left, leftPlan, n);
+      SmearRowAvx2(bot + leftStart, botSrc, left, leftPlan, n);
+      SmearRowAvx2(bot + cx, botSrc, right, rightPlan, n);
+      continue;
+    }
     if (vectorRows && a != 0 && y - a != H - 1 - y) {
       SmearRowSse2(top + cx, topSrc, right, n);
       SmearRowSse2(top + leftStart, topSrc, left, n);
