@@ -186,7 +186,10 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     depthOrder.push_back(key);
   }
   depthOrderCount = triangleCount;
-  std::sort(depthOrder.begin(), depthOrder.end(), DrawnBefore);
+  // Through a lambda the comparison is inlined into the sort (a function pointer was called
+  // for each of its ~15,000 comparisons); the sort and its order are the same.
+  std::sort(depthOrder.begin(), depthOrder.end(),
+            [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
 
   // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
   // (as 16-bit fields they could not hold the corner index of a large mesh).
