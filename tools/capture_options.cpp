@@ -13,7 +13,7 @@ const char CAPTURE_USAGE[] =
     "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
-    "soundtrack mixed offline: the same output on every run and every machine's speed.\n"
+    "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
     "Run it in the folder that holds data.pak and the soundtrack (build/show).\n"
     "\n"
     "OUTPUT\n"
