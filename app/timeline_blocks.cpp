@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/manifest.h"
 #include "app/show.h"
+#include "imaging/trig.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
 
@@ -36,9 +37,9 @@ void Block3D(float time) {
     spiky.Rotate(Vector3(time, time, time));
   else
     spiky.Rotate(Vector3(time, time, static_cast<float>(12.6 - t)));
-  spiky.Translate(Vector3(static_cast<float>(std::sin(4 * t) * std::cos(1.4 * t) * 40),
-                          static_cast<float>(std::sin(t) * 40),
-                          static_cast<float>(std::sin(2.2 * t) * 150 - 400 - std::cos(1.3 * t) * 120)));
+  spiky.Translate(Vector3(static_cast<float>(trig::Sin(4 * t) * trig::Cos(1.4 * t) * 40),
+                          static_cast<float>(trig::Sin(t) * 40),
+                          static_cast<float>(trig::Sin(2.2 * t) * 150 - 400 - trig::Cos(1.3 * t) * 120)));
   spiky.cullMode = -1;
   spiky.polygonMode = Trunc(std::fmod((t - 10.6) * 0.7, 2.0));
   if (t >= 11.6) {
@@ -51,7 +52,7 @@ void Block3D(float time) {
     workStack.Feedback(6, 7, 1);
     workStack.ZoomSmear(6, 0.1f);
     workStack.AddImage(SLOT_CANVAS, 6);
-    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (std::sin(2.4 * t) + 1) * 32));
+    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (trig::Sin(2.4 * t) + 1) * 32));
   }
 }
 
