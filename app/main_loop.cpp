@@ -88,20 +88,22 @@ int PlaceCanvas(float time) {
   return canvasTop;
 }
 
-void RunMainLoop(const FrameSteps& steps) {
+bool MainLoopFrame(const FrameSteps& steps) {
+  DemoClock::Tick();
+  const float t = DemoClock::time;
+  if (steps.compose) steps.compose(t);
+  if (t >= END_TIME) return false;  // composed, but neither doubled nor shown
+  if (steps.volumeStep) steps.volumeStep(t);
+  PlaceCanvas(t);
+  doublingPhase = (doublingPhase - 1) & 1;
   uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
-  const uint32_t* canvas = workStack.Pixels(SLOT_CANVAS);
-  for (;;) {
-    DemoClock::Tick();
-    const float t = DemoClock::time;
-    if (steps.compose) steps.compose(t);
-    if (t >= END_TIME) break;  // composed, but neither doubled nor shown
-    if (steps.volumeStep) steps.volumeStep(t);
-    PlaceCanvas(t);
-    doublingPhase = (doublingPhase - 1) & 1;
-    DoubleCanvas(canvas, frame, canvasTop, doublingPhase);
-    PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
-    if (steps.presented) steps.presented(t);
-    if (quitRequested) break;
+  DoubleCanvas(workStack.Pixels(SLOT_CANVAS), frame, canvasTop, doublingPhase);
+  PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+  if (steps.presented) steps.presented(t);
+  return quitRequested == 0;
+}
+
+void RunMainLoop(const FrameSteps& steps) {
+  while (MainLoopFrame(steps)) {
   }
 }

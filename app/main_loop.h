@@ -30,6 +30,9 @@ struct FrameSteps {
 };
 
 void RunMainLoop(const FrameSteps& steps);
+// One pass of that loop: false once the show has reached its end or a quit was requested
+// (the browser runs one pass per animation frame).
+bool MainLoopFrame(const FrameSteps& steps);
 
 // The frame clears and the slides: sets and returns canvasTop for time t.
 int PlaceCanvas(float t);

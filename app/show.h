@@ -30,6 +30,8 @@ void StartUp(int fullscreen);
 // Loading picture with noise until the clock reaches 4 s. presented, when set, runs after
 // every shown frame (the capture tool advances its clock there).
 void LoadingPhase(void (*presented)(float t));
+// One frame of it; false, drawing nothing, once the clock has reached 4 s.
+bool LoadingFrame(void (*presented)(float t));
 // The 45 steps that compose the canvas for time t.
 void ComposeFrame(float t);
 void Block3D(float t);

@@ -75,16 +75,21 @@ void StartUp(int fullscreen) {
   DemoClock::Start();
 }
 
-void LoadingPhase(void (*presented)(float t)) {
+bool LoadingFrame(void (*presented)(float t)) {
+  if (DemoClock::time >= LOADING_TIME) return false;
+  DemoClock::Tick();
   uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
-  while (DemoClock::time < LOADING_TIME) {
-    DemoClock::Tick();
-    workStack.Copy(SLOT_CANVAS, 70);
-    workStack.Noise(0, 0x3f3f3f);
-    workStack.AddImage(SLOT_CANVAS, 0);
-    DoubleCanvasFull(workStack.Pixels(SLOT_CANVAS), frame, 40);
-    PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
-    if (presented) presented(DemoClock::time);
+  workStack.Copy(SLOT_CANVAS, 70);
+  workStack.Noise(0, 0x3f3f3f);
+  workStack.AddImage(SLOT_CANVAS, 0);
+  DoubleCanvasFull(workStack.Pixels(SLOT_CANVAS), frame, 40);
+  PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+  if (presented) presented(DemoClock::time);
+  return true;
+}
+
+void LoadingPhase(void (*presented)(float t)) {
+  while (LoadingFrame(presented)) {
   }
 }
 
