@@ -69,23 +69,22 @@ void StartShow() {
 
 void EndShow() {
   phase = PHASE_ENDED;
-  music.FadeOutAndFree(WebAudioWait);  // scheduled on the audio clock, returns at once
-  DemoClock::StampEnd("output.ytx");
+  EndSequence(WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
   JsEnded();
 }
 
 // One frame of whichever phase runs; false once the show has ended.
 bool Advance() {
   if (phase == PHASE_LOADING) {
-    if (LoadingFrame(Presented)) return true;
+    if (LoadingStep(Presented)) return true;
     if (!fixedStep && !JsReadyToStart()) {
       DemoClock::Start();  // not started yet: the loading picture goes on
-      return LoadingFrame(Presented);
+      return LoadingStep(Presented);
     }
     StartShow();
   }
   if (phase == PHASE_SHOW) {
-    if (MainLoopFrame({ComposeFrame, MusicVolumeStep, Presented})) return true;
+    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) return true;
     EndShow();
   }
   return false;
