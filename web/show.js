@@ -304,6 +304,7 @@ function frameLoop() {
   if (params.has('stats')) say(`${stats.msPerFrame.toFixed(2)} ms a frame (max ${stats.maxMs.toFixed(1)})`);
   if (webAudio.running() && webAudio.buffer && !notice.dataset.quiet) {
     notice.dataset.quiet = '1';
+    started = true;  // by a gesture, or allowed to play without one
     if (!params.has('stats')) say('');
     stage.classList.add('playing');
   }

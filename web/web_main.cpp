@@ -7,11 +7,13 @@
 //    repeats until the soundtrack is decoded and the visitor has started the show; the
 //    show's time 0 is the moment the music is heard from the start.
 //  - fixed step (the page's test mode, ?frame=T): a virtual counter advanced one tick per
-//    presented frame at `fps` ticks a second, exactly as the capture tool runs; WebFrame
-//    renders as many frames as fit in a few milliseconds, and stops at the frame shown at
-//    show time T (negative T: the loading frame shown T seconds before the music starts).
+//    presented frame at `fps` ticks a second, exactly as the capture tool runs, and the same
+//    schedule (tools/show_schedule): frames are counted from the loading's first, and the
+//    frame shown at show time T is the nearest one, negative T a loading frame. WebFrame
+//    renders frames for a few milliseconds at a time and stops once that frame is shown.
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -25,6 +27,7 @@
 #include "assets/picture_loader.h"
 #include "display/gl_window.h"
 #include "platform/counter.h"
+#include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
 
 void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
@@ -35,7 +38,9 @@ enum Phase { PHASE_NONE, PHASE_LOADING, PHASE_SHOW, PHASE_ENDED };
 
 Phase phase = PHASE_NONE;
 bool fixedStep = false;
-double targetTime = 0;  // fixed step: the show time to stop at
+FrameRate fixedRate;       // fixed step: frames a second
+int64_t framesShown = 0;   // fixed step: frames presented, loading included
+int64_t targetFrame = -1;  // fixed step: the frame to stop at
 bool targetReached = false;
 PakArchive unpacked;  // the pack as the page's picture decoding sees it
 
@@ -46,16 +51,10 @@ EM_JS(void, JsEnded, (), { if (Module.onEnded) Module.onEnded(); });
 
 int64_t AudioClock() { return static_cast<int64_t>(JsClockMicroseconds()); }
 
-// The frame just presented had clock time t in the current phase.
-void Presented(float t) {
+void Presented(float) {
   if (!fixedStep) return;
   CounterAdvance(1);
-  // The frame shown at time T is the last one whose time is not past T; frame times are
-  // k / fps in single precision, so a millionth of a second absorbs their rounding. The
-  // loading phase's last frame is drawn at 4 s, show time 0, but time 0 is the music's.
-  const bool loading = phase == PHASE_LOADING;
-  const double showTime = loading ? t - LOADING_TIME : t;
-  if (loading == (targetTime < 0) && showTime >= targetTime - 1e-6) targetReached = true;
+  if (framesShown++ == targetFrame) targetReached = true;
 }
 
 void StartShow() {
@@ -128,8 +127,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPictureHashes() {
 // the audio clock.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   fixedStep = fps > 0;
-  targetTime = stopAt;
   if (fixedStep) {
+    fixedRate = FrameRate{fps, 1};
+    const int64_t last = LoadingFrames(fixedRate) + MainLoopFrames(fixedRate) - 1;
+    targetFrame = std::max<int64_t>(0, std::min(FrameAtTime(stopAt, fixedRate), last));
     CounterUseVirtual(fps);
   } else {
     CounterUseClock(AudioClock, 1000000);
@@ -152,4 +153,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebFrame(double budgetMilliseconds) {
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
-extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() { return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time; }
+// The show time of the frame last shown: the music's time, negative while loading (in real
+// time the loading phase may repeat, so there it only says "before the start").
+extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
+  if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
+  return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+}
