@@ -327,7 +327,8 @@ function testLoop() {
 async function main() {
   setState('loading');
   if (!offline) webAudio.create();
-  const music = offline ? null : fetchBytes(MUSIC_NAME).then((bytes) => {
+  // The soundtrack loads while the show's start-up and loading picture run.
+  if (!offline) fetchBytes(MUSIC_NAME).then((bytes) => {
     say(started || webAudio.running() ? 'decoding the soundtrack' : 'click or press a key to start');
     return webAudio.ctx.decodeAudioData(bytes.buffer);
   }).then((buffer) => {
@@ -339,14 +340,14 @@ async function main() {
   });
 
   const [pack] = await Promise.all([fetchBytes(PACK_NAME), loadScript('intro.js').then(runtimeReady)]);
-  FS.writeFile('/' + PACK_NAME, pack);
-  FS.chdir('/');
+  Module.FS.writeFile('/' + PACK_NAME, pack);
+  Module.FS.chdir('/');
   if (Module._WebUnpackPack() < 0) throw new Error(`${PACK_NAME} cannot be unpacked`);
-  for (const name of FS.readdir('data'))
-    if (/\.png$/i.test(name)) await decodePicture(FS.readFile('data/' + name));
+  for (const name of Module.FS.readdir('data'))
+    if (/\.png$/i.test(name)) await decodePicture(Module.FS.readFile('data/' + name));
   if (pictureMode) {
     const list = document.getElementById('pictures');
-    list.textContent = UTF8ToString(Module._WebPictureHashes());
+    list.textContent = Module.UTF8ToString(Module._WebPictureHashes());
     list.hidden = false;
     stage.hidden = true;
   }
@@ -355,11 +356,11 @@ async function main() {
 
   if (testMode) {
     const fps = Number(params.get('fps') || 60);
+    Module._WebSetPresenting(0);  // only the asked-for frame reaches the canvas
     Module._WebStartUp(fps, Number(params.get('frame')));
     testLoop();
     return;
   }
-  if (music) await Promise.race([music, Promise.resolve()]);
   if (!webAudio.buffer && !webAudio.failed) say('loading the soundtrack');
   Module._WebStartUp(0, 0);
   setState('running');
