@@ -8,7 +8,8 @@ is the native reference frame), PICTURE_HASHES the native picture list. Checks:
   1. every picture of the pack decodes in the page to the pixels the native loader gives;
   2. the page's test mode (?frame=T) shows, at each of several show times, exactly the
      native frame (screenshots compared pixel for pixel with ImageMagick);
-  3. a real-time run with autoplay allowed shows changing, non-flat frames for a few seconds.
+  3. a real-time run with autoplay allowed shows changing, non-flat frames for a few seconds,
+     on the audio clock, and Escape ends it with the closing tape stop.
 Prints the page's frame time and download size. Exit status 0 when all hold.
 """
 import base64
@@ -202,8 +203,20 @@ def main():
                 shots.append((browser.evaluate("Module._WebShowTime()"), path))
                 time.sleep(1)
             stats = browser.evaluate("window.showStats")
+            clock = browser.evaluate("webAudio.lastSource")
+            # Escape ends the show as on the desktop: the tape stop is scheduled on the audio
+            # clock (the slides' end lies ahead of the fade's start) and the page says so.
+            browser.call("Input.dispatchKeyEvent", type="keyDown", key="Escape", code="Escape",
+                         windowsVirtualKeyCode=27)
+            browser.wait_for("document.getElementById('notice').textContent === 'click to watch again'",
+                             "the end after Escape")
+            fade = browser.evaluate("webAudio.slideEnd")
         finally:
             browser.close()
+        if clock != "audio":
+            failures.append(f"real time: the show's clock runs on the {clock} clock, not the audio clock")
+        if not fade > 0:
+            failures.append("real time: Escape did not schedule the closing tape stop")
         times = [t for t, _ in shots]
         print(f"real time: show times {', '.join(f'{t:.2f}' for t in times)}; "
               f"{stats['msPerFrame']:.2f} ms a frame on average, {stats['maxMs']:.1f} ms at most over "
