@@ -170,32 +170,11 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   return DD_OK;
 }
 
-HRESULT IDirectDraw::CreateClipper(uint32_t, IDirectDrawClipper** clipper, void*) {
-  if (clipper == nullptr) return DDERR_INVALIDPARAMS;
-  *clipper = new IDirectDrawClipper();
-  return DD_OK;
-}
-
 uint32_t IDirectDraw::Release() {
   if (state->renderer) SDL_DestroyRenderer(state->renderer);
   delete state;
   delete this;
   return 0;
-}
-
-HRESULT IDirectDrawClipper::SetHWnd(uint32_t, HWND w) {
-  window = w;
-  return DD_OK;
-}
-
-uint32_t IDirectDrawClipper::Release() {
-  delete this;
-  return 0;
-}
-
-HRESULT IDirectDrawSurface::SetClipper(IDirectDrawClipper* c) {
-  clipper = c;
-  return DD_OK;
 }
 
 HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {

@@ -5,38 +5,18 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/win32.h"
-
-struct WindowRecord {
-  SDL_Window* sdl = nullptr;
-  WNDPROC proc = nullptr;
-  uint32_t style = 0;
-};
-
-const char* const IDC_ARROW = "IDC_ARROW";
+#include "platform/window_system.h"
 
 namespace {
 
 constexpr int FRAME_THICKNESS = 4;  // SM_CXFRAME / SM_CYFRAME
 constexpr int CAPTION_HEIGHT = 23;  // SM_CYCAPTION
 
-struct ClassEntry {
-  std::string name;
-  WNDCLASSA windowClass;
-};
-std::deque<ClassEntry> classes;
-std::deque<MSG> posted;
 std::string lastError;
 WindowRecord* mainWindow = nullptr;
-
-const WNDCLASSA* FindClass(const char* name) {
-  for (const ClassEntry& e : classes)
-    if (e.name == name) return &e.windowClass;
-  return nullptr;
-}
 
 // Virtual-key codes: letters and digits are their upper-case ASCII codes.
 WPARAM VirtualKey(SDL_Keycode key) {
@@ -84,17 +64,6 @@ bool NextSdlMessage(MSG* msg) {
 
 }  // namespace
 
-const void* LoadIconA(HINSTANCE, const char*) { return nullptr; }  // a null name yields no icon
-const void* LoadCursorA(HINSTANCE, const char* name) { return name; }
-const void* GetStockObject(int object) { return reinterpret_cast<const void*>(static_cast<intptr_t>(object)); }
-
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-  if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) return 0;
-  if (FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
-  classes.push_back({windowClass->lpszClassName, *windowClass});
-  return static_cast<ATOM>(classes.size());
-}
-
 int GetSystemMetrics(int index) {
   switch (index) {
     case SM_CXFRAME:
@@ -106,7 +75,7 @@ int GetSystemMetrics(int index) {
 
 HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_t style, int x, int y, int width,
                      int height, HWND, void*, HINSTANCE, void*) {
-  const WNDCLASSA* wc = FindClass(className);
+  const WNDCLASSA* wc = FindWindowClass(className);
   if (wc == nullptr) {
     lastError = std::string("window class \"") + className + "\" is not registered";
     return nullptr;
@@ -160,31 +129,9 @@ int ShowCursor(bool show) {
 }
 
 bool PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
-  if (!posted.empty()) {
-    *msg = posted.front();
-    if (remove & PM_REMOVE) posted.pop_front();
-    return true;
-  }
+  if (TakePostedMessage(msg, remove)) return true;
   if (!NextSdlMessage(msg)) return false;
-  if (!(remove & PM_REMOVE)) posted.push_front(*msg);
-  return true;
-}
-
-bool TranslateMessage(const MSG*) { return false; }
-
-LRESULT DispatchMessageA(const MSG* msg) {
-  if (msg->hwnd == nullptr || msg->hwnd->proc == nullptr) return 0;
-  return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-// Nothing of the default handling matters to the program: a close still arrives through
-// its own procedure, which never destroys the window.
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-void PostQuitMessage(int exitCode) { posted.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0}); }
-
-bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  posted.push_back({window, message, wParam, lParam});
+  if (!(remove & PM_REMOVE)) PutBackMessage(*msg);
   return true;
 }
 

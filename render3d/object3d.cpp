@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "imaging/trig.h"
 #include "platform/win32.h"
 
 void ClipPolygon::AllocSpacePoints(int n) {
@@ -38,7 +39,7 @@ void Object3D::SetViewport(int left, int top, int right, int bottom) {
 void Object3D::SetFov(float degrees) {
   fov = static_cast<int>(degrees);
   const float halfAngle = static_cast<float>(fov) * 0.008726646f;
-  projectionScale = static_cast<float>(std::fabs(640.0 / (2.0 * std::tan(static_cast<double>(halfAngle)))));
+  projectionScale = static_cast<float>(std::fabs(640.0 / (2.0 * trig::Tan(static_cast<double>(halfAngle)))));
 }
 
 void Object3D::SetRenderMode(int mode, int colour) {

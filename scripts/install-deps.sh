@@ -9,6 +9,7 @@ PACKAGES=(
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool x11-apps imagemagick ffmpeg sox
+  emscripten node-acorn chromium python3-websocket
 )
 
 missing=()
