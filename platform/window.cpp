@@ -1,7 +1,8 @@
 // The window system over SDL2: class registration, window creation, and a message queue
 // read one message at a time. SDL events become the messages the window procedure
 // expects: the close button (and a termination request) a WM_CLOSE, a key press a
-// WM_KEYDOWN carrying its virtual key. Posted messages (WM_QUIT, test input) come first.
+// WM_KEYDOWN carrying its virtual key (WM_SYSKEYDOWN while Alt is held). Posted messages
+// (WM_QUIT, test input) come first.
 #include <SDL.h>
 
 #include <cstring>
@@ -14,6 +15,7 @@ struct WindowRecord {
   SDL_Window* sdl = nullptr;
   WNDPROC proc = nullptr;
   uint32_t style = 0;
+  SDL_Rect windowed{};  // where the window returns to when it leaves fullscreen
 };
 
 const char* const IDC_ARROW = "IDC_ARROW";
@@ -42,6 +44,7 @@ const WNDCLASSA* FindClass(const char* name) {
 WPARAM VirtualKey(SDL_Keycode key) {
   if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
   if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
   switch (key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
@@ -70,16 +73,57 @@ bool NextSdlMessage(MSG* msg) {
         }
         break;
       case SDL_KEYDOWN:
-        *msg = {mainWindow, WM_KEYDOWN, VirtualKey(e.key.keysym.sym), e.key.repeat ? 1 << 30 : 0};
+      case SDL_KEYUP: {
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool down = e.type == SDL_KEYDOWN;
+        const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        *msg = {mainWindow, message, VirtualKey(e.key.keysym.sym),
+                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
         return true;
-      case SDL_KEYUP:
-        *msg = {mainWindow, WM_KEYUP, VirtualKey(e.key.keysym.sym), 0};
-        return true;
+      }
       default:
         break;
     }
   }
   return false;
+}
+
+// SDL 2.26 falls back to its offscreen video driver when no display answers (measured:
+// DISPLAY unset, no Wayland), and the show would then play unseen and exit 0. The offscreen
+// and dummy drivers are accepted only when SDL_VIDEODRIVER names them: tests and the
+// headless tools ask for them by name.
+bool DriverNamedByUser(const char* driver) {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  if (asked == nullptr) return false;
+  const size_t length = std::strlen(driver);
+  for (const char* p = asked; *p != '\0';) {
+    const char* end = std::strchr(p, ',');
+    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (n == length && SDL_strncasecmp(p, driver, n) == 0) return true;
+    p += end ? n + 1 : n;
+  }
+  return false;
+}
+
+constexpr const char* NO_DISPLAY_HINT = "; for a video of the show instead: cd build/show && ./capture show.mp4";
+
+// Starts SDL's video for a window; false with lastError set when there is nothing to show on.
+bool StartVideo() {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    lastError = SDL_getenv("SDL_VIDEODRIVER") != nullptr
+                    ? std::string(SDL_GetError())
+                    : std::string("there is no display (") + SDL_GetError() + ")" + NO_DISPLAY_HINT;
+    return false;
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
+      !DriverNamedByUser(driver)) {
+    lastError = std::string("there is no display (SDL found only its \"") + driver + "\" video driver)" +
+                NO_DISPLAY_HINT;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -111,10 +155,7 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = std::string("window class \"") + className + "\" is not registered";
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    lastError = SDL_GetError();
-    return nullptr;
-  }
+  if (!StartVideo()) return nullptr;
   // SDL sizes windows by their client area; the caller passes the outer size, so the
   // frame and caption it added are taken off again.
   const bool popup = (style & WS_POPUP) != 0;
@@ -135,7 +176,11 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = SDL_GetError();
     return nullptr;
   }
-  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style};
+  // A popup leaving fullscreen becomes a framed window of its client size, centred.
+  const SDL_Rect windowed = popup ? SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                                             static_cast<int>(SDL_WINDOWPOS_CENTERED), clientW, clientH}
+                                  : SDL_Rect{px, py, clientW, clientH};
+  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style, windowed};
   mainWindow = w;
   return w;
 }
@@ -194,6 +239,50 @@ bool ClientToScreen(HWND window, POINT* point) {
   if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP)) SDL_GetWindowPosition(window->sdl, &x, &y);
   point->x += x;
   point->y += y;
+  return true;
+}
+
+bool IsWindowFullscreen(HWND window) {
+  return window != nullptr && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SetWindowFullscreen(HWND window, bool fullscreen) {
+  if (window == nullptr) {
+    lastError = "no window";
+    return false;
+  }
+  SDL_Window* w = window->sdl;
+  if (IsWindowFullscreen(window) == fullscreen) return true;
+  if (fullscreen) {
+    if (!(window->style & WS_POPUP)) {
+      SDL_GetWindowPosition(w, &window->windowed.x, &window->windowed.y);
+      SDL_GetWindowSize(w, &window->windowed.w, &window->windowed.h);
+    }
+    // Cover the whole display first: without a window manager the fullscreen state alone
+    // moves and sizes nothing.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) {
+      lastError = std::string("display bounds: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      lastError = std::string("fullscreen: ") + SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(w, 0) != 0) {
+    lastError = std::string("leaving fullscreen: ") + SDL_GetError();
+    return false;
+  }
+  // From here on it is a framed window, whatever it was created as.
+  window->style = WS_OVERLAPPEDWINDOW;
+  SDL_SetWindowBordered(w, SDL_TRUE);
+  SDL_SetWindowResizable(w, SDL_TRUE);
+  SDL_SetWindowSize(w, window->windowed.w, window->windowed.h);
+  SDL_SetWindowPosition(w, window->windowed.x, window->windowed.y);
   return true;
 }
 
