@@ -102,7 +102,7 @@ bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 const char* WindowSystemError();
 // Switches the window between desktop fullscreen (covering its display) and a framed,
 // resizable window at its last windowed size and place (for a window created as a popup:
-// its client size, centred). False, with WindowSystemError set, when the switch failed.
+// the client area its outer size gives a framed window, centred). False, with WindowSystemError set, when the switch failed.
 bool SetWindowFullscreen(HWND window, bool fullscreen);
 bool IsWindowFullscreen(HWND window);
 // The SDL window behind a handle, for the presentation layer.

@@ -176,10 +176,12 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = SDL_GetError();
     return nullptr;
   }
-  // A popup leaving fullscreen becomes a framed window of its client size, centred.
-  const SDL_Rect windowed = popup ? SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED),
-                                             static_cast<int>(SDL_WINDOWPOS_CENTERED), clientW, clientH}
-                                  : SDL_Rect{px, py, clientW, clientH};
+  // A popup leaving fullscreen becomes the framed window the same outer size makes, centred
+  // (the program passes the outer size of its 640x480 client area either way).
+  const SDL_Rect windowed =
+      popup ? SDL_Rect{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                       width - 2 * FRAME_THICKNESS, height - CAPTION_HEIGHT - 2 * FRAME_THICKNESS}
+            : SDL_Rect{px, py, clientW, clientH};
   WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style, windowed};
   mainWindow = w;
   return w;
