@@ -39,7 +39,9 @@ pid_t Spawn(const std::vector<std::string>& args, int* stdinPipe) {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
-    std::fprintf(stderr, "capture: cannot run %s: %s\n", argv[0], std::strerror(errno));
+    const int failure = errno;
+    std::fprintf(stderr, "capture: cannot run %s: %s%s\n", argv[0], std::strerror(failure),
+                 failure == ENOENT ? " (it comes with Debian's ffmpeg package)" : "");
     _exit(127);
   }
   if (stdinPipe) {
