@@ -27,14 +27,13 @@ class Timeline : public ::testing::Test {
     StartShowOnce();
     Trace::Clear();
   }
-  void TearDown() override { Trace::active = false; }
+  void TearDown() override { Trace::Stop(); }
 
   // Composes t with the image operations recorded.
   static void ComposeTraced(float t) {
-    Trace::Clear();
-    Trace::active = true;
+    Trace::Start();
     Compose(t);
-    Trace::active = false;
+    Trace::Stop();
   }
 
   static const uint32_t* Canvas() { return workStack.Pixels(C); }
