@@ -88,39 +88,35 @@ bool NextSdlMessage(MSG* msg) {
   return false;
 }
 
-// SDL 2.26 falls back to its offscreen video driver when no display answers (measured:
-// DISPLAY unset, no Wayland), and the show would then play unseen and exit 0. The offscreen
-// and dummy drivers are accepted only when SDL_VIDEODRIVER names them: tests and the
-// headless tools ask for them by name.
-bool DriverNamedByUser(const char* driver) {
-  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-  if (asked == nullptr) return false;
-  const size_t length = std::strlen(driver);
-  for (const char* p = asked; *p != '\0';) {
-    const char* end = std::strchr(p, ',');
-    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
-    if (n == length && SDL_strncasecmp(p, driver, n) == 0) return true;
-    p += end ? n + 1 : n;
+// Left to itself, SDL 2.26 falls back to its offscreen video driver when no display answers
+// (measured: DISPLAY unset, no Wayland), and the show would play unseen and exit 0. So when
+// SDL_VIDEODRIVER names no driver, SDL is given its own list without the headless ones
+// (offscreen, dummy): they are used only when asked for by name, as tests and the headless
+// tools do. Wayland is left out too when no compositor can be reached (neither
+// WAYLAND_DISPLAY nor XDG_RUNTIME_DIR set): libwayland would then add a complaint of its
+// own to the one line the program prints.
+std::string DriversWithADisplay() {
+  const bool noWayland = SDL_getenv("WAYLAND_DISPLAY") == nullptr && SDL_getenv("XDG_RUNTIME_DIR") == nullptr;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* d = SDL_GetVideoDriver(i);
+    if (SDL_strcasecmp(d, "offscreen") == 0 || SDL_strcasecmp(d, "dummy") == 0) continue;
+    if (noWayland && SDL_strcasecmp(d, "wayland") == 0) continue;
+    if (!list.empty()) list += ',';
+    list += d;
   }
-  return false;
+  return list;
 }
-
-constexpr const char* NO_DISPLAY_HINT = "; for a video of the show instead: cd build/show && ./capture show.mp4";
 
 // Starts SDL's video for a window; false with lastError set when there is nothing to show on.
 bool StartVideo() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool named = asked != nullptr && *asked != '\0';
+  if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversWithADisplay().c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    lastError = SDL_getenv("SDL_VIDEODRIVER") != nullptr
-                    ? std::string(SDL_GetError())
-                    : std::string("there is no display (") + SDL_GetError() + ")" + NO_DISPLAY_HINT;
-    return false;
-  }
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0) &&
-      !DriverNamedByUser(driver)) {
-    lastError = std::string("there is no display (SDL found only its \"") + driver + "\" video driver)" +
-                NO_DISPLAY_HINT;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    lastError = named ? std::string(SDL_GetError())
+                      : "there is no display; for a video of the show instead: "
+                        "cd build/show && ./capture show.mp4";
     return false;
   }
   return true;
@@ -201,7 +197,8 @@ bool UpdateWindow(HWND window) {
 }
 
 int ShowCursor(bool show) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_InitSubSystem(SDL_INIT_VIDEO);
+  // Called before the window exists: video starts with the same choice of driver.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !StartVideo()) return show ? 0 : -1;
   SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   return show ? 0 : -1;
 }
