@@ -107,12 +107,12 @@ screen_shows() {  # <limit> <what> <check>...
 }
 window_is() {  # <what> <w> <h>: waits for the window's size, then sets X and Y
   local wid
-  wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  wid=$(window_id 10 "$TITLE") || fail "$1: no window"
   wait_for 10 bash -c "xdotool getwindowgeometry --shell $wid | grep -qx WIDTH=$2 && xdotool getwindowgeometry --shell $wid | grep -qx HEIGHT=$3" \
     || fail "$1: window is $(xdotool getwindowgeometry "$wid" | tail -n 1), not $2x$3"
   eval "$(xdotool getwindowgeometry --shell "$wid")"
 }
-press() { xdotool key --window "$(xdotool search --name "^$TITLE\$" | head -n 1)" "$1"; }
+press() { xdotool key --window "$(window_id 10 "$TITLE")" "$1"; }
 # The pattern doubled, with its top-left at (l, t): grid column 16 becomes columns 32-33.
 doubled() {
   local l=$1 t=$2
@@ -138,7 +138,7 @@ for key in F11 alt+Return; do
   echo "ok: $key switches to fullscreen (2x, centred) and back to 640x480"
 done
 
-wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+wid=$(window_id 10 "$TITLE") || fail "resize: no window"
 xdotool windowmove "$wid" 0 0
 xdotool windowsize "$wid" 1280 960
 window_is "resized to 1280x960" 1280 960
