@@ -10,6 +10,7 @@
 #include "display/gl_window.h"
 #include "platform/bass.h"
 #include "platform/counter.h"
+#include "tools/show_schedule.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ bool loadingPhase = true;
 bool stopRequested = false;
 std::vector<int16_t> audio;
 
-// Audio for frame k covers output frames floor(k * 44100 / fps) .. floor((k + 1) * 44100 / fps).
-int AudioFramesFor(int k, int fps) {
-  return static_cast<int>((static_cast<int64_t>(k + 1) * 44100) / fps - (static_cast<int64_t>(k) * 44100) / fps);
+int AudioFramesFor(int k, FrameRate rate) {
+  return static_cast<int>(SamplesBefore(k + 1, rate) - SamplesBefore(k, rate));
 }
 
 void Presented(float t) {
@@ -29,7 +29,7 @@ void Presented(float t) {
   const bool shown = o.withLoading || !loadingPhase;
   int n = 0;
   if (o.withAudio && shown) {
-    n = AudioFramesFor(frameIndex, o.fps);
+    n = AudioFramesFor(frameIndex, {o.fps, o.fpsDen});
     audio.resize(static_cast<size_t>(n) * 2);
     BassRenderOffline(audio.data(), n);
   }
@@ -42,7 +42,7 @@ void Presented(float t) {
     }
     ++frameIndex;
   }
-  CounterAdvance(1);
+  CounterAdvance(active->fpsDen);
 }
 
 // The loading phase always runs, so the generator draws what the show's does; its frames
