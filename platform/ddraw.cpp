@@ -2,10 +2,15 @@
 
 #include <SDL.h>
 
-#include "platform/frame_fit.h"
-
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/frame_fit.h"
 
 struct DirectDrawState {
   HWND window = nullptr;
@@ -29,6 +34,21 @@ constexpr int HEADLESS_SCREEN_W = 640;
 constexpr int HEADLESS_SCREEN_H = 480;
 constexpr int HEADLESS_ROW_PADDING = 16;  // pixels
 IDirectDrawSurface* headlessPrimary = nullptr;
+
+// The headless screen is written once per frame and read by nothing in the show itself, so
+// its rows are written with streaming stores, which do not read the destination first and
+// leave the caches to the frame's working images.
+void CopyToScreen(uint32_t* dst, const uint32_t* src, size_t count) {
+#if defined(__SSE2__)
+  size_t i = 0;
+  for (; i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+  for (; i + 4 <= count; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  for (; i < count; ++i) dst[i] = src[i];
+#else
+  std::memcpy(dst, src, count * 4);
+#endif
+}
 
 HRESULT Fail(const char* what) {
   lastError = std::string(what) + ": " + SDL_GetError();
@@ -230,9 +250,12 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
     for (long y = 0; y < h; ++y) {
       const long dy = top + y;
       if (dy < 0 || dy >= height) continue;
-      std::memcpy(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
-                  static_cast<size_t>(x1 - x0) * 4);
+      CopyToScreen(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
+                   static_cast<size_t>(x1 - x0));
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are in memory before anyone reads the screen
+#endif
     return DD_OK;
   }
 
