@@ -3,6 +3,8 @@
 //
 // A handle is (serial << 8) | (slot + 1): the serial grows with every load and never
 // repeats, so a handle of an earlier load or an earlier BASS_Init is refused.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <utility>
 
@@ -45,6 +47,12 @@ int ReadSource(bool mem, const void* file, QWORD offset, QWORD length, Source* s
   }
   FILE* stream = std::fopen(static_cast<const char*>(file), "rb");
   if (stream == nullptr) {
+    return BASS_ERROR_FILEOPEN;
+  }
+  // A folder opens too, and its end lies at LONG_MAX: only regular files are read.
+  struct stat info;
+  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::fclose(stream);
     return BASS_ERROR_FILEOPEN;
   }
   int result = BASS_OK;

@@ -10,11 +10,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/frame_fit.h"
+
 struct DirectDrawState {
   HWND window = nullptr;
   uint32_t level = 0;
   bool headless = false;
   bool fullscreen = false;
+  // The screen the program draws on: the display mode, or the window's client size when it
+  // was created. The SDL back end scales it onto whatever the window measures now.
+  int screenWidth = 0;
+  int screenHeight = 0;
   SDL_Renderer* renderer = nullptr;
   IDirectDrawSurface* primary = nullptr;
 };
@@ -95,15 +101,13 @@ HRESULT IDirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bi
     return DDERR_GENERIC;
   }
   state->fullscreen = true;
+  state->screenWidth = static_cast<int>(width);
+  state->screenHeight = static_cast<int>(height);
   if (state->headless) return DD_OK;
-  SDL_Window* w = WindowSdlHandle(state->window);
-  // Cover the whole desktop first: without a window manager the fullscreen state alone
-  // moves nothing.
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) return Fail("display bounds");
-  SDL_SetWindowPosition(w, bounds.x, bounds.y);
-  SDL_SetWindowSize(w, bounds.w, bounds.h);
-  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail("fullscreen");
+  if (!SetWindowFullscreen(state->window, true)) {
+    lastError = WindowSystemError();
+    return DDERR_GENERIC;
+  }
   return DD_OK;
 }
 
@@ -132,7 +136,9 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
         return Fail("renderer");
       }
       state->renderer = r;
-      SDL_GetWindowSize(w, &surface->width, &surface->height);
+      if (!state->fullscreen) SDL_GetWindowSize(w, &state->screenWidth, &state->screenHeight);
+      surface->width = state->screenWidth;
+      surface->height = state->screenHeight;
     }
     state->primary = surface;
     *out = surface;
@@ -156,7 +162,6 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
       lastError = "the primary surface must exist first";
       return DDERR_GENERIC;
     }
-    if (state->fullscreen) SDL_RenderSetLogicalSize(state->renderer, surface->width, surface->height);
     // The 32-bit frame words are 0x00RRGGBB: the texture ignores the top byte.
     SDL_Texture* t = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        surface->width, surface->height);
@@ -234,8 +239,16 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
   }
 
   SDL_Rect from{static_cast<int>(s.left), static_cast<int>(s.top), static_cast<int>(w), static_cast<int>(h)};
-  SDL_Rect to{static_cast<int>(left), static_cast<int>(top),
-              static_cast<int>(dstRect->right - dstRect->left), static_cast<int>(dstRect->bottom - dstRect->top)};
+  // The program's screen (width x height) is shown where FitFrame puts it in the window as
+  // it measures now: resized, maximised or fullscreen. Nearest sampling (the renderer's
+  // scale hint), black bars from the clear.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(owner->renderer, &outW, &outH);
+  const FrameFit fit = FitFrame(width, height, outW, outH);
+  auto scaleX = [&](long x) { return static_cast<int>(static_cast<int64_t>(x) * fit.width / width); };
+  auto scaleY = [&](long y) { return static_cast<int>(static_cast<int64_t>(y) * fit.height / height); };
+  SDL_Rect to{fit.x + scaleX(left), fit.y + scaleY(top), scaleX(dstRect->right - dstRect->left),
+              scaleY(dstRect->bottom - dstRect->top)};
   SDL_SetRenderDrawColor(owner->renderer, 0, 0, 0, 255);
   SDL_RenderClear(owner->renderer);
   if (SDL_RenderCopy(owner->renderer, static_cast<SDL_Texture*>(src->texture), &from, &to) != 0) return Fail("blit");

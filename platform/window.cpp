@@ -1,7 +1,8 @@
 // The window system over SDL2: class registration, window creation, and a message queue
 // read one message at a time. SDL events become the messages the window procedure
 // expects: the close button (and a termination request) a WM_CLOSE, a key press a
-// WM_KEYDOWN carrying its virtual key. Posted messages (WM_QUIT, test input) come first.
+// WM_KEYDOWN carrying its virtual key (WM_SYSKEYDOWN while Alt is held). Posted messages
+// (WM_QUIT, test input) come first.
 #include <SDL.h>
 
 #include <cstring>
@@ -22,6 +23,7 @@ WindowRecord* mainWindow = nullptr;
 WPARAM VirtualKey(SDL_Keycode key) {
   if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
   if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
   switch (key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
@@ -50,16 +52,53 @@ bool NextSdlMessage(MSG* msg) {
         }
         break;
       case SDL_KEYDOWN:
-        *msg = {mainWindow, WM_KEYDOWN, VirtualKey(e.key.keysym.sym), e.key.repeat ? 1 << 30 : 0};
+      case SDL_KEYUP: {
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool down = e.type == SDL_KEYDOWN;
+        const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        *msg = {mainWindow, message, VirtualKey(e.key.keysym.sym),
+                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
         return true;
-      case SDL_KEYUP:
-        *msg = {mainWindow, WM_KEYUP, VirtualKey(e.key.keysym.sym), 0};
-        return true;
+      }
       default:
         break;
     }
   }
   return false;
+}
+
+// Left to itself, SDL 2.26 falls back to its offscreen video driver when no display answers
+// (measured: DISPLAY unset, no Wayland), and the show would play unseen and exit 0. So when
+// SDL_VIDEODRIVER names no driver, SDL is given its own list without the headless ones
+// (offscreen, dummy): they are used only when asked for by name, as tests and the headless
+// tools do. Wayland is left out too when no compositor can be reached (neither
+// WAYLAND_DISPLAY nor XDG_RUNTIME_DIR set): libwayland would then add a complaint of its
+// own to the one line the program prints.
+std::string DriversWithADisplay() {
+  const bool noWayland = SDL_getenv("WAYLAND_DISPLAY") == nullptr && SDL_getenv("XDG_RUNTIME_DIR") == nullptr;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* d = SDL_GetVideoDriver(i);
+    if (SDL_strcasecmp(d, "offscreen") == 0 || SDL_strcasecmp(d, "dummy") == 0) continue;
+    if (noWayland && SDL_strcasecmp(d, "wayland") == 0) continue;
+    if (!list.empty()) list += ',';
+    list += d;
+  }
+  return list;
+}
+
+// Starts SDL's video for a window; false with lastError set when there is nothing to show on.
+bool StartVideo() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool named = asked != nullptr && *asked != '\0';
+  if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversWithADisplay().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    lastError = named ? std::string(SDL_GetError())
+                      : "there is no display; for a video of the show instead: "
+                        "cd build/show && ./capture show.mp4";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -80,10 +119,7 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = std::string("window class \"") + className + "\" is not registered";
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    lastError = SDL_GetError();
-    return nullptr;
-  }
+  if (!StartVideo()) return nullptr;
   // SDL sizes windows by their client area; the caller passes the outer size, so the
   // frame and caption it added are taken off again.
   const bool popup = (style & WS_POPUP) != 0;
@@ -104,7 +140,13 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = SDL_GetError();
     return nullptr;
   }
-  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style};
+  // A popup leaving fullscreen becomes the framed window the same outer size makes, centred
+  // (the program passes the outer size of its 640x480 client area either way).
+  const WindowPlace windowed =
+      popup ? WindowPlace{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                          width - 2 * FRAME_THICKNESS, height - CAPTION_HEIGHT - 2 * FRAME_THICKNESS}
+            : WindowPlace{px, py, clientW, clientH};
+  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style, windowed};
   mainWindow = w;
   return w;
 }
@@ -123,7 +165,8 @@ bool UpdateWindow(HWND window) {
 }
 
 int ShowCursor(bool show) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_InitSubSystem(SDL_INIT_VIDEO);
+  // Called before the window exists: video starts with the same choice of driver.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !StartVideo()) return show ? 0 : -1;
   SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   return show ? 0 : -1;
 }
@@ -141,6 +184,50 @@ bool ClientToScreen(HWND window, POINT* point) {
   if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP)) SDL_GetWindowPosition(window->sdl, &x, &y);
   point->x += x;
   point->y += y;
+  return true;
+}
+
+bool IsWindowFullscreen(HWND window) {
+  return window != nullptr && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SetWindowFullscreen(HWND window, bool fullscreen) {
+  if (window == nullptr) {
+    lastError = "no window";
+    return false;
+  }
+  SDL_Window* w = window->sdl;
+  if (IsWindowFullscreen(window) == fullscreen) return true;
+  if (fullscreen) {
+    if (!(window->style & WS_POPUP)) {
+      SDL_GetWindowPosition(w, &window->windowed.x, &window->windowed.y);
+      SDL_GetWindowSize(w, &window->windowed.w, &window->windowed.h);
+    }
+    // Cover the whole display first: without a window manager the fullscreen state alone
+    // moves and sizes nothing.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) {
+      lastError = std::string("display bounds: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      lastError = std::string("fullscreen: ") + SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(w, 0) != 0) {
+    lastError = std::string("leaving fullscreen: ") + SDL_GetError();
+    return false;
+  }
+  // From here on it is a framed window, whatever it was created as.
+  window->style = WS_OVERLAPPEDWINDOW;
+  SDL_SetWindowBordered(w, SDL_TRUE);
+  SDL_SetWindowResizable(w, SDL_TRUE);
+  SDL_SetWindowSize(w, window->windowed.w, window->windowed.h);
+  SDL_SetWindowPosition(w, window->windowed.x, window->windowed.y);
   return true;
 }
 

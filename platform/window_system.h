@@ -4,10 +4,16 @@
 
 #include "platform/win32.h"
 
+// A window's place on the desktop: position and client size.
+struct WindowPlace {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
 struct WindowRecord {
   SDL_Window* sdl = nullptr;  // none in the browser
   WNDPROC proc = nullptr;
   uint32_t style = 0;
+  WindowPlace windowed;  // where the window returns to when it leaves fullscreen
 };
 
 // The class registered under name, or null.

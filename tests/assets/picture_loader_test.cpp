@@ -15,8 +15,8 @@
 
 namespace {
 
-const std::string PNG_SUITE = std::string(INTRO_SHARED_DIR) + "/corpora/pngsuite";
-const std::string TGA_CORPUS = std::string(INTRO_SHARED_DIR) + "/corpora/tga";
+const std::string PNG_SUITE = std::string(INTRO_CORPORA_DIR) + "/pngsuite";
+const std::string TGA_CORPUS = std::string(INTRO_CORPORA_DIR) + "/tga";
 
 std::vector<uint8_t> Load(const std::string& path) {
   std::vector<uint8_t> bytes;
