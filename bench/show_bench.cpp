@@ -40,6 +40,7 @@
 #include "app/show_constants.h"
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
+#include "tools/fnv1a.h"
 #include "tools/headless_show.h"
 
 #ifndef INTRO_SHOW_DIR
@@ -287,12 +288,6 @@ long ResidentKb() {
   return n == 2 ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-uint64_t Fnv(uint64_t h, const void* data, size_t n) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
-  return h;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -353,8 +348,8 @@ int main(int argc, char** argv) {
       if (rssAfterFirstSecond == 0 && f.time >= 1.0f) rssAfterFirstSecond = ResidentKb();
     }
     if (hash) {
-      h = Fnv(h, f.canvas, IMAGE_BYTES);
-      h = Fnv(h, f.frame, 640 * 480 * 4);
+      h = Fnv1a(h, f.canvas, IMAGE_BYTES);
+      h = Fnv1a(h, f.frame, 640 * 480 * 4);
     }
     frameBytes = 0;
     lastCpu = CpuNs();

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/show.h"
+#include "tools/fnv1a.h"
 #include "tools/headless_show.h"
 
 namespace {
@@ -34,16 +35,6 @@ namespace {
 constexpr int GOLDEN_FPS = 30;
 const double GOLDEN_TIMES[] = {0.0, 2.0, 6.0, 11.0, 12.0, 14.0, 18.0, 22.5, 30.0, 35.0,
                                42.0, 46.0, 55.0, 62.0, 70.0, 76.0, 85.0, 89.9};
-
-uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels);
-  for (size_t i = 0; i < count * 4; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
 
 void PrintTables() {
   for (int k = 0; k < 20; ++k) std::printf("star %d %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));

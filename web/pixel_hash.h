@@ -5,16 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "tools/fnv1a.h"
+
+// The width and height as 32-bit words, then the pixels, all little-endian (as both the
+// programs and WebAssembly store them).
 inline uint64_t PixelHash(int width, int height, const uint32_t* pixels) {
-  uint64_t h = 14695981039346656037ull;
-  auto mix = [&h](uint32_t word) {
-    for (int i = 0; i < 4; ++i) {
-      h ^= (word >> (8 * i)) & 0xFF;
-      h *= 1099511628211ull;
-    }
-  };
-  mix(static_cast<uint32_t>(width));
-  mix(static_cast<uint32_t>(height));
-  for (size_t i = 0, n = static_cast<size_t>(width) * static_cast<size_t>(height); i < n; ++i) mix(pixels[i]);
-  return h;
+  const uint32_t size[2] = {static_cast<uint32_t>(width), static_cast<uint32_t>(height)};
+  const uint64_t h = Fnv1a(FNV1A_START, size, sizeof size);
+  return Fnv1a(h, pixels, static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
 }

@@ -16,6 +16,7 @@
 #include "assets/picture_loader.h"
 #include "content/built_content.h"
 #include "show/show_support.h"
+#include "tools/fnv1a.h"
 #include "tools/show_schedule.h"
 
 namespace {
@@ -51,16 +52,6 @@ std::string FileText(const showtest::fs::path& path) {
 // Sample frames of a 44-byte-header WAV file the tool wrote.
 int64_t WavFrames(const showtest::fs::path& path) {
   return static_cast<int64_t>(showtest::fs::file_size(path) - 44) / 4;
-}
-
-uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
-  uint64_t h = 0xcbf29ce484222325ull;
-  const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels);
-  for (size_t i = 0; i < count * 4; ++i) {
-    h ^= p[i];
-    h *= 0x100000001b3ull;
-  }
-  return h;
 }
 
 Image LoadPng(const showtest::fs::path& path) {
