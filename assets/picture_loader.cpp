@@ -14,6 +14,7 @@
 
 #include "assets/pak_archive.h"
 #include "imaging/layer_stack.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -300,7 +301,8 @@ void LayerStack::AddPng(const char* path) {
   std::string reason;
   if (!ReadPictureFile(path, &bytes, &reason) || !DecodePicture(bytes.data(), bytes.size(), kind, image, &reason)) {
     std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
-    ExitAfterCleanup(1);
+    CleanupExtractedFiles();
+    ExitProcess(1);
   }
   if (!reason.empty()) std::fprintf(stderr, "%s: warning: %s\n", path, reason.c_str());
 }
