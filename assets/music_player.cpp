@@ -28,21 +28,37 @@ void MusicPlayer::OnTrackEnd(uint32_t /*handle*/, uint32_t /*channel*/, uint32_t
 }
 
 void MusicPlayer::Load(const char* path) {
+  const char* failure = nullptr;
+  std::string detail;
+  if (!TryLoad(path, &failure, &detail)) {
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    Fail(failure);
+  }
+}
+
+bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* detail) {
+  detail->clear();
   playing.store(1);
   if (BASS_GetVersion() != BASS_VERSION) {
-    return;
+    return true;  // no sound, silently
   }
   if (!BASS_Init(musicOutputDevice, OUTPUT_RATE, 0, nullptr, nullptr)) {
-    Fail("Can't initialize device");
+    *failure = "Can't initialize device";
+    return false;
   }
   stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);
   if (stream != 0) {
     BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
     lengthBytes = BASS_StreamGetLength(stream);
   } else {
-    module = BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0);
+    const std::string fileProblem = BassLastFileProblem();
+    module = fileProblem.empty() ? BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0) : 0;
     if (module == 0) {
-      Fail("Can't play the file");
+      *failure = "Can't play the file";
+      *detail = std::string(path) + ": " +
+                (fileProblem.empty() ? "neither an MPEG audio stream nor a tracker module the player reads"
+                                     : fileProblem);
+      return false;
     }
     BASS_ChannelSetSync(module, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
     channelCount = 0;
@@ -52,9 +68,10 @@ void MusicPlayer::Load(const char* path) {
     lengthBytes = BASS_MusicGetLength(module, 1);  // a 32-bit result: upper half 0
   }
   if (lengthBytes == 0) {
-    return;
+    return true;
   }
   lengthSeconds = static_cast<int32_t>(BASS_ChannelBytes2Seconds(stream != 0 ? stream : module, lengthBytes));
+  return true;
 }
 
 void MusicPlayer::Play() {

@@ -3,7 +3,6 @@
 
 #include <png.h>
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <csetjmp>
@@ -14,6 +13,7 @@
 
 #include "assets/pak_archive.h"
 #include "imaging/layer_stack.h"
+#include "platform/read_file.h"
 #include "platform/win32.h"
 
 namespace {
@@ -46,6 +46,17 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+// The reason a picture of width x height breaks the limits, or "" when it does not.
+std::string OverLimits(const char* format, uint32_t width, uint32_t height, const PictureLimits& limits) {
+  if (width > limits.maxWidth || height > limits.maxHeight)
+    return Format("%s picture of %ux%u pixels is larger than the %ux%u canvas", format, width, height, limits.maxWidth,
+                  limits.maxHeight);
+  if (static_cast<uint64_t>(width) * height > static_cast<uint64_t>(limits.maxPixels))
+    return Format("%s picture of %ux%u pixels is over the limit of %lld pixels", format, width, height,
+                  static_cast<long long>(limits.maxPixels));
+  return "";
+}
+
 // Everything the PNG decode owns lives here, outside the frame that holds the jump point, so
 // that it is released the same way whether libpng returned or jumped back.
 struct PngJob {
@@ -58,6 +69,7 @@ struct PngJob {
   png_bytep* rows = nullptr;
   png_uint_32 width = 0;
   png_uint_32 height = 0;
+  const PictureLimits* limits = nullptr;
   size_t rowBytes = 0;
   int channels = 0;
   char reason[200] = {};
@@ -97,8 +109,9 @@ bool RunPngDecode(PngJob* job) {
   png_read_info(png, info);
   int bitDepth = 0, colorType = 0;
   png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-  if (static_cast<uint64_t>(job->width) * job->height > static_cast<uint64_t>(MAX_PICTURE_PIXELS)) {
-    std::snprintf(job->reason, sizeof job->reason, "picture of %ux%u pixels is too large", job->width, job->height);
+  const std::string over = OverLimits("PNG", job->width, job->height, *job->limits);
+  if (!over.empty()) {
+    std::snprintf(job->reason, sizeof job->reason, "%s", over.c_str());
     return false;
   }
 
@@ -146,7 +159,7 @@ PictureKind PictureKindForPath(const char* path) {
   return PICTURE_NONE;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason) {
+bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits) {
   if (size < PNG_SIGNATURE_BYTES || png_sig_cmp(data, 0, PNG_SIGNATURE_BYTES) != 0) {
     *reason = "not a PNG file (wrong signature)";
     return false;
@@ -155,6 +168,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
   job.data = data;
   job.size = size;
   job.offset = PNG_SIGNATURE_BYTES;
+  job.limits = &limits;
   job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
   if (job.png == nullptr) {
     *reason = "cannot create the PNG read structure";
@@ -173,7 +187,11 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
   }
   *reason = job.warnings;
 
-  out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height));
+  if (!out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height))) {
+    std::free(job.buffer);
+    *reason = Format("out of memory for a %ux%u picture", job.width, job.height);
+    return false;
+  }
   uint32_t* pixel = out->pixels;
   for (png_uint_32 y = 0; y < job.height; ++y) {
     const uint8_t* p = job.buffer + static_cast<size_t>(y) * job.rowBytes;
@@ -190,7 +208,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
   return true;
 }
 
-bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason) {
+bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits) {
   reason->clear();
   if (size < TGA_HEADER_BYTES) {
     *reason = Format("TGA file of %zu bytes is shorter than its %zu-byte header", size, TGA_HEADER_BYTES);
@@ -225,10 +243,8 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
   }
   // Both at most 65535, so the products fit 64 bits with room to spare.
   uint64_t pixelCount = static_cast<uint64_t>(width) * height;
-  if (pixelCount > static_cast<uint64_t>(MAX_PICTURE_PIXELS)) {
-    *reason = Format("TGA picture of %ux%u pixels is too large", width, height);
-    return false;
-  }
+  *reason = OverLimits("TGA", width, height, limits);
+  if (!reason->empty()) return false;
   // The image identifier, if any, sits between the header and the pixels.
   uint64_t needed = TGA_HEADER_BYTES + idLength + pixelCount * 4;
   if (needed > size) {
@@ -237,7 +253,10 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
     return false;
   }
 
-  out->Allocate(static_cast<int>(width), static_cast<int>(height));
+  if (!out->Allocate(static_cast<int>(width), static_cast<int>(height))) {
+    *reason = Format("out of memory for a %ux%u picture", width, height);
+    return false;
+  }
   const uint8_t* source = data + TGA_HEADER_BYTES + idLength;
   bool topOrigin = (descriptor & TGA_DESCRIPTOR_TOP_ORIGIN) != 0;
   bool rightToLeft = (descriptor & TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
@@ -255,54 +274,41 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
   return true;
 }
 
-bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason) {
+bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
+                   const PictureLimits& limits) {
   switch (kind) {
-    case PICTURE_PNG: return DecodePng(data, size, out, reason);
-    case PICTURE_TGA: return DecodeTga(data, size, out, reason);
+    case PICTURE_PNG: return DecodePng(data, size, out, reason, limits);
+    case PICTURE_TGA: return DecodeTga(data, size, out, reason, limits);
     default: *reason = "no reader for this kind of picture"; return false;
   }
 }
 
 bool ReadPictureFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason) {
-  reason->clear();
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    *reason = Format("cannot open: %s", std::strerror(errno));
-    return false;
-  }
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    *reason = "not a regular file";
-    return false;
-  }
-  if (info.st_size > MAX_PICTURE_FILE_BYTES) {
-    std::fclose(file);
-    *reason = Format("file of %lld bytes is too large", static_cast<long long>(info.st_size));
-    return false;
-  }
-  bytes->resize(static_cast<size_t>(info.st_size));
-  size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *reason = "read error";
-    return false;
-  }
-  bytes->resize(got);  // a file that shrank while being read is decoded as what was read
-  return true;
+  return ReadWholeFile(path, MAX_PICTURE_FILE_BYTES, bytes, reason);
 }
 
 void LayerStack::AddPng(const char* path) {
   Image* image = AppendImage();
   PictureKind kind = PictureKindForPath(path);
   if (kind == PICTURE_NONE) return;  // the image stays unallocated
+  // A stack that has a canvas takes no picture larger than it; every stack stops at the budget.
+  PictureLimits limits;
+  if (width > 0 && height > 0) {
+    limits.maxWidth = static_cast<uint32_t>(width);
+    limits.maxHeight = static_cast<uint32_t>(height);
+  }
+  const int64_t budgetLeft = (PICTURE_BUDGET_BYTES - pictureBytes) / 4;
+  if (budgetLeft < limits.maxPixels) limits.maxPixels = budgetLeft;
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (!ReadPictureFile(path, &bytes, &reason) || !DecodePicture(bytes.data(), bytes.size(), kind, image, &reason)) {
+  if (!ReadPictureFile(path, &bytes, &reason) ||
+      !DecodePicture(bytes.data(), bytes.size(), kind, image, &reason, limits)) {
+    if (reason.find("over the limit") != std::string::npos)
+      reason += Format(" (left of the %lld bytes all pictures may take)", static_cast<long long>(PICTURE_BUDGET_BYTES));
     std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
     CleanupExtractedFiles();
     ExitProcess(1);
   }
+  pictureBytes += static_cast<int64_t>(image->pixelCount) * 4;
   if (!reason.empty()) std::fprintf(stderr, "%s: warning: %s\n", path, reason.c_str());
 }
