@@ -214,12 +214,21 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
 
   // Take "data": create it or find it, then hold it. A program that held it may have removed
   // it when it let go, so the one that waited checks that "data" is still what it holds.
+  // From here a stop signal removes whatever this run has made, "data" included.
+  activeArchive = this;
   const long long waitStart = static_cast<long long>(std::time(nullptr));
   bool waitedNote = false;
   for (;;) {
-    createdDataDir = mkdir(DATA_DIR, 0777) == 0;
-    if (!createdDataDir && errno != EEXIST) {
-      std::fprintf(stderr, "%s: cannot create the folder \"%s\": %s\n", packName, DATA_DIR, std::strerror(errno));
+    int mkdirError = 0;
+    {
+      SignalsHeld held;  // "data" made and recorded as one step
+      createdDataDir = mkdir(DATA_DIR, 0777) == 0;
+      mkdirError = errno;
+    }
+    if (!createdDataDir && mkdirError != EEXIST) {
+      std::fprintf(stderr, "%s: cannot create the folder \"%s\": %s\n", packName, DATA_DIR,
+                   std::strerror(mkdirError));
+      Cleanup();
       return false;
     }
     const int fd = open(DATA_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -231,8 +240,7 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
       const bool link = lstat(DATA_DIR, &info) == 0 && S_ISLNK(info.st_mode);
       const char* why = link ? "it is a symbolic link" : std::strerror(error);
       std::fprintf(stderr, "%s: cannot use \"%s\" as the output folder: %s\n", packName, DATA_DIR, why);
-      if (createdDataDir) rmdir(DATA_DIR);
-      createdDataDir = 0;
+      Cleanup();
       return false;
     }
     int waitedMs = 0;
@@ -251,8 +259,7 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
       std::fprintf(stderr, "%s: \"%s\" is still in use by another program in this folder after %lld s; not unpacked\n",
                    packName, DATA_DIR, static_cast<long long>(std::time(nullptr)) - waitStart);
       close(fd);
-      if (createdDataDir) rmdir(DATA_DIR);  // only if the other program left it empty
-      createdDataDir = 0;
+      Cleanup();  // removes "data" only if this run made it and the other program left it empty
       return false;
     }
     if (StillDataDir(fd)) {
@@ -293,7 +300,6 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
   // The signal-safe record gets its whole size now and is only filled in from here on.
   plannedNames.assign(plannedBytes, '\0');
   names.reserve(planned.size());
-  activeArchive = this;
   size_t recordEnd = 0;
   for (const PakEntry* e : planned) {
     SignalsHeld held;
@@ -330,9 +336,11 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
 }
 
 void PakArchive::Cleanup() {
-  if (lockFd >= 0) {
+  if (lockFd >= 0)
     for (const std::string& name : names) RemoveBelow(lockFd, name.c_str());
-    if (createdDataDir && StillDataDir(lockFd)) rmdir(DATA_DIR);  // fails, harmlessly, unless empty
+  // Fails, harmlessly, while anything is left in it (another program's files included).
+  if (createdDataDir && (lockFd < 0 || StillDataDir(lockFd))) rmdir(DATA_DIR);
+  if (lockFd >= 0) {
     close(lockFd);  // lets a waiting program have "data"
     lockFd = -1;
   }
@@ -355,11 +363,11 @@ void CleanupExtractedFiles() {
 
 void RemoveExtractedFilesFromSignal() {
   PakArchive* pak = activeArchive;
-  if (pak == nullptr || pak->lockFd < 0) return;
+  if (pak == nullptr) return;
   const char* name = pak->plannedNames.data();
-  for (sig_atomic_t i = 0; i < pak->created; ++i) {
+  for (sig_atomic_t i = 0; i < pak->created && pak->lockFd >= 0; ++i) {
     RemoveBelow(pak->lockFd, name);
     name += std::strlen(name) + 1;
   }
-  if (pak->createdDataDir && StillDataDir(pak->lockFd)) rmdir(DATA_DIR);
+  if (pak->createdDataDir && (pak->lockFd < 0 || StillDataDir(pak->lockFd))) rmdir(DATA_DIR);
 }

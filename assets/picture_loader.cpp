@@ -164,6 +164,16 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
     *reason = "not a PNG file (wrong signature)";
     return false;
   }
+  // The header chunk comes first and has a fixed place: its size is checked before libpng,
+  // which reads on to the next chunk before it reports the header.
+  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    const uint32_t width = static_cast<uint32_t>(data[16]) << 24 | static_cast<uint32_t>(data[17]) << 16 |
+                           static_cast<uint32_t>(data[18]) << 8 | data[19];
+    const uint32_t height = static_cast<uint32_t>(data[20]) << 24 | static_cast<uint32_t>(data[21]) << 16 |
+                            static_cast<uint32_t>(data[22]) << 8 | data[23];
+    *reason = OverLimits("PNG", width, height, limits);
+    if (!reason->empty()) return false;
+  }
   PngJob job;
   job.data = data;
   job.size = size;

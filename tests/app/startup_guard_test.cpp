@@ -33,6 +33,8 @@ TEST(PakArchive, StopSignalsRemoveTheExtractedFiles) {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      const struct rlimit noCore = {0, 0};  // SIGQUIT would leave a core file behind
+      setrlimit(RLIMIT_CORE, &noCore);
       ExtractionSignalGuard guard;
       PakArchive pak;
       if (!pak.Extract("data.pak")) _exit(3);
