@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "app/demo_clock.h"
+#include "app/show_constants.h"
 #include "display/gl_window.h"
 
 LayerStack screenStack;
@@ -69,9 +70,10 @@ int PlaceCanvas(float time) {
     screenStack.Clear(SLOT_CANVAS, 0);
     canvasTop = SlideTop(t, 11.0);
   }
-  if (t >= 49.3 && t < 50.3) {
+  constexpr double LAST_FLASH = CUE_TIMES[CUE_LAST_FLASH];
+  if (t >= LAST_FLASH && t < LAST_FLASH + 1) {
     screenStack.Clear(SLOT_CANVAS, 0);
-    canvasTop = SlideTop(t, 49.3);
+    canvasTop = SlideTop(t, LAST_FLASH);
   }
   if (t >= 12.0 && t < 13.0 && clearPendingAt12 != 0) {
     clearPendingAt12 = 0;
@@ -88,20 +90,23 @@ int PlaceCanvas(float time) {
   return canvasTop;
 }
 
-void RunMainLoop(const FrameSteps& steps) {
+bool MainLoopStep(const FrameSteps& steps) {
   uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
   const uint32_t* canvas = workStack.Pixels(SLOT_CANVAS);
-  for (;;) {
-    DemoClock::Tick();
-    const float t = DemoClock::time;
-    if (steps.compose) steps.compose(t);
-    if (t >= END_TIME) break;  // composed, but neither doubled nor shown
-    if (steps.volumeStep) steps.volumeStep(t);
-    PlaceCanvas(t);
-    doublingPhase = (doublingPhase - 1) & 1;
-    DoubleCanvas(canvas, frame, canvasTop, doublingPhase);
-    PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
-    if (steps.presented) steps.presented(t);
-    if (quitRequested) break;
+  DemoClock::Tick();
+  const float t = DemoClock::time;
+  if (steps.compose) steps.compose(t);
+  if (t >= END_TIME) return false;  // composed, but neither doubled nor shown
+  if (steps.volumeStep) steps.volumeStep(t);
+  PlaceCanvas(t);
+  doublingPhase = (doublingPhase - 1) & 1;
+  DoubleCanvas(canvas, frame, canvasTop, doublingPhase);
+  PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+  if (steps.presented) steps.presented(t);
+  return !quitRequested;
+}
+
+void RunMainLoop(const FrameSteps& steps) {
+  while (MainLoopStep(steps)) {
   }
 }

@@ -30,6 +30,10 @@ struct FrameSteps {
 };
 
 void RunMainLoop(const FrameSteps& steps);
+// One frame of the loop; false when the loop ends (90 s reached, or a quit requested during
+// the frame). RunMainLoop is these frames back to back; a caller that must return to its
+// event loop between frames (the browser) calls them one at a time.
+bool MainLoopStep(const FrameSteps& steps);
 
 // The frame clears and the slides: sets and returns canvasTop for time t.
 int PlaceCanvas(float t);

@@ -2,23 +2,24 @@
 
 #include <cstdio>
 
-const char* const WORD_GROUP_1[20] = {"hello", "you", "are", "hereby", "invited", "to", "the", "10th", "edition", "of",
-                                      "borvindalesk", "in", "vorl", "quarne", "11th", "to", "13th", "of", "november",
-                                      "20005"};
+const char* const WORD_GROUP_1[20] = {"hello", "you",       "are",        "hereby",     "invited",
+                                      "to",    "the",       EVENT_EDITION, "edition",    "of",
+                                      EVENT_NAME, "in",     EVENT_TOWN,   EVENT_REGION, EVENT_FIRST_DAY,
+                                      "to",    EVENT_LAST_DAY, "of",      EVENT_MONTH,  EVENT_YEAR};
 const char* const WORD_GROUP_2[10] = {"we", "will", "again", "rock", "the", "future", "with", "your", "favorite",
                                       "technology"};
 const char* const WORD_GROUP_3[7] = {"the", "usual", "compos", "with", "a", "few", "surprises"};
 const char* const WORD_GROUP_4[20] = {"enough", "beer", "and", "party", "spirit", "and", "the", "best", "crew", "alive",
-                                      "will", "ensure", "you", "a", "pleasant", "stay", "in", "the", "year", "20005"};
+                                      "will", "ensure", "you", "a", "pleasant", "stay", "in", "the", "year", EVENT_YEAR};
 
 void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[57][64]) {
-  static const char* const pictures[] = {
-      nullptr, nullptr, nullptr, nullptr,          // 0..3 work images
-      "data/mirtalo.png", "data/title.png",        // 4, 5
-      nullptr, nullptr,                            // 6, 7 the 3D object and its trail
-      "data/compo.png", "data/end.png", "data/cred.png", "data/blank.png",  // 8..11
-  };
-  for (int i = 0; i < 12; ++i) entries[i] = {pictures[i], false};
+  for (int i = 0; i < WORD_GROUP_1_FIRST; ++i) entries[i] = {nullptr, false};  // work images
+  entries[IMAGE_LOGO] = {LOGO_PICTURE, false};
+  entries[IMAGE_TITLE] = {TITLE_PICTURE, false};
+  entries[IMAGE_COMPETITIONS] = {COMPETITIONS_PICTURE, false};
+  entries[IMAGE_FACTS] = {FACTS_PICTURE, false};
+  entries[IMAGE_CREDITS] = {CREDITS_PICTURE, false};
+  entries[IMAGE_BLANK] = {BLANK_PICTURE, false};
 
   struct Group {
     const char* const* words;
@@ -35,6 +36,6 @@ void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[57
       std::snprintf(wordPaths[n], sizeof wordPaths[n], "data/%s.png", g.words[i]);
       entries[g.first + i] = {wordPaths[n], true};
     }
-  entries[69] = {"data/seeyou.png", false};
-  entries[70] = {"data/loading.png", false};
+  entries[IMAGE_FAREWELL] = {FAREWELL_PICTURE, false};
+  entries[IMAGE_LOADING] = {LOADING_PICTURE, false};
 }

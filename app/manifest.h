@@ -1,17 +1,12 @@
 // The show's fixed image manifest: the work stack's images 0..70 in index order.
 #pragma once
 
-constexpr int WORD_GROUP_1_FIRST = 12;
-constexpr int WORD_GROUP_2_FIRST = 32;
-constexpr int WORD_GROUP_3_FIRST = 42;
-constexpr int WORD_GROUP_4_FIRST = 49;
+#include "app/show_constants.h"
 
 extern const char* const WORD_GROUP_1[20];
 extern const char* const WORD_GROUP_2[10];
 extern const char* const WORD_GROUP_3[7];
 extern const char* const WORD_GROUP_4[20];
-
-constexpr int MANIFEST_SIZE = 71;
 
 // The source of one manifest entry: nullptr for a blank 320x200 work image, otherwise the
 // path of the picture inside the unpacked data/ directory.
@@ -22,7 +17,3 @@ struct ManifestEntry {
 
 // Fills the 71 entries in index order; word paths are built as "data/<word>.png".
 void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[57][64]);
-
-constexpr const char* MESH_PATH = "data/spiky.ASE";
-constexpr const char* PACK_PATH = "data.pak";
-constexpr const char* MUSIC_PATH = "dralvenk - quenthrix.mp3";

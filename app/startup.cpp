@@ -37,6 +37,10 @@ void DrawOffsets(WordOffset (&table)[N]) {
 void StartUp(int fullscreen) {
   ExitOnOutOfMemory();
   static GLWindow window(WINDOW_TITLE, FRAME_WIDTH, FRAME_HEIGHT, fullscreen);
+  if (!window.failure.empty()) {  // nothing can be shown: end before anything else starts
+    std::fprintf(stderr, "intro: %s\n", window.failure.c_str());
+    ExitProcess(1);
+  }
   ZBuffer::Create(CANVAS_WIDTH, CANVAS_HEIGHT);
   for (Star& s : stars) {
     s.x = crt::rand() % 320;
@@ -74,27 +78,40 @@ void StartUp(int fullscreen) {
   spiky.nearZ = -30.0f;
   spiky.perspectiveTexture = 1;
   spiky.holdTransform = 0;
-  spiky.SetRenderMode(1, 0xbfbfbf);
+  spiky.SetRenderMode(SHADE_LIT, 0xbfbfbf);
 
   pak.Cleanup();
   DemoClock::Start();
 }
 
-void LoadingPhase(void (*presented)(float t)) {
+bool LoadingStep(void (*presented)(float t)) {
+  if (DemoClock::time >= LOADING_TIME) return false;
   uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
-  while (DemoClock::time < LOADING_TIME) {
-    DemoClock::Tick();
-    workStack.Copy(SLOT_CANVAS, 70);
-    workStack.Noise(0, 0x3f3f3f);
-    workStack.AddImage(SLOT_CANVAS, 0);
-    DoubleCanvasFull(workStack.Pixels(SLOT_CANVAS), frame, 40);
-    PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
-    if (presented) presented(DemoClock::time);
+  DemoClock::Tick();
+  workStack.Copy(SLOT_CANVAS, IMAGE_LOADING);
+  workStack.Noise(IMAGE_NOISE, 0x3f3f3f);
+  workStack.AddImage(SLOT_CANVAS, IMAGE_NOISE);
+  DoubleCanvasFull(workStack.Pixels(SLOT_CANVAS), frame, 40);
+  PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+  if (presented) presented(DemoClock::time);
+  return true;
+}
+
+void LoadingPhase(void (*presented)(float t)) {
+  while (LoadingStep(presented)) {
   }
 }
 
-void EndSequence() {
-  music.FadeOutAndFree();
+void RunShow(int fullscreen, const RunHooks& hooks) {
+  StartUp(fullscreen);
+  LoadingPhase(hooks.loadingPresented);
+  music.Play();
+  DemoClock::Start();  // the show's time runs from the music's start
+  if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, hooks.presented});
+  EndSequence(hooks.wait);
+}
+
+void EndSequence(void (*wait)(uint32_t milliseconds)) {
+  music.FadeOutAndFree(wait ? wait : Sleep);
   DemoClock::StampEnd("output.ytx");
-  ExitProcess(0);
 }

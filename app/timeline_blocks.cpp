@@ -22,14 +22,15 @@ struct WordGroup {
 
 // Group 3 (images 42..48) is loaded but never drawn.
 const WordGroup WORD_GROUPS[] = {
-    {WORD_GROUP_1_FIRST, 20, 5.3f, 0.4f, wordOffsets1},
-    {WORD_GROUP_2_FIRST, 10, 22.2f, 0.4f, wordOffsets2},
-    {WORD_GROUP_4_FIRST, 20, 27.5f, 0.42f, wordOffsets4},
+    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, wordOffsets1},
+    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, wordOffsets2},
+    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, wordOffsets4},
 };
 
 }  // namespace
 
 void Block3D(float time) {
+  constexpr double BALL = CUE_TIMES[CUE_BALL];
   const double t = time;
   spiky.ResetTransform();
   if (t < 13.6)
@@ -40,17 +41,18 @@ void Block3D(float time) {
                           static_cast<float>(std::sin(t) * 40),
                           static_cast<float>(std::sin(2.2 * t) * 150 - 400 - std::cos(1.3 * t) * 120)));
   spiky.cullMode = -1;
-  spiky.polygonMode = Trunc(std::fmod((t - 10.6) * 0.7, 2.0));
-  if (t >= 11.6) {
-    spiky.SetRenderMode(1, 0xffffff);
-    spiky.polygonMode = 1;
+  // Outline and filled alternate for the first second, then the ball stays filled.
+  spiky.polygonMode = Trunc(std::fmod((t - BALL) * 0.7, 2.0));
+  if (t >= BALL + 1) {
+    spiky.SetRenderMode(SHADE_LIT, 0xffffff);
+    spiky.polygonMode = POLYGON_FLAT;
   }
-  if (t >= 10.6 && t < 16.6) {
-    workStack.Clear(6, 0);
-    spiky.Render(workStack, 6, 0, 0);
-    workStack.Feedback(6, 7, 1);
-    workStack.ZoomSmear(6, 0.1f);
-    workStack.AddImage(SLOT_CANVAS, 6);
+  if (t >= BALL && t < CUE_TIMES[CUE_COMPETITIONS]) {
+    workStack.Clear(IMAGE_OBJECT, 0);
+    spiky.Render(workStack, IMAGE_OBJECT, 0, 0);
+    workStack.Feedback(IMAGE_OBJECT, IMAGE_TRAIL, 1);
+    workStack.ZoomSmear(IMAGE_OBJECT, 0.1f);
+    workStack.AddImage(SLOT_CANVAS, IMAGE_OBJECT);
     workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (std::sin(2.4 * t) + 1) * 32));
   }
 }
@@ -74,13 +76,13 @@ void BlockWordsAndStars(float t) {
   }
 }
 
-// From 53.5 s the volume falls one step every 0.12 s. Once it reaches 0 the output is
+// From 53.5 s (MUSIC_FADE_START) the volume falls one step every 0.12 s. Once it reaches 0 the output is
 // stopped and stays silent: a later, negative volume is held at 0 rather than letting the
 // music come back at full volume.
 void MusicVolumeStep(float time) {
   const double t = time;
-  if (t < 53.5) return;
-  int volume = 100 - Trunc((t - 53.5) * 8.333);
+  if (t < MUSIC_FADE_START) return;
+  int volume = 100 - Trunc((t - MUSIC_FADE_START) * 8.333);
   if (volume < 0) volume = 0;
   if (volume == 0) BASS_Stop();
   BASS_SetVolume(static_cast<uint32_t>(volume));

@@ -1,16 +1,9 @@
 #include "app/win_main.h"
 
-#include "app/demo_clock.h"
-#include "app/main_loop.h"
 #include "app/show.h"
-#include "assets/music_player.h"
-#include "display/gl_window.h"
+#include "platform/win32.h"
 
 int WinMain(int fullscreen) {
-  StartUp(fullscreen);
-  LoadingPhase(nullptr);
-  music.Play();
-  DemoClock::Start();  // the show's time runs from the music's start
-  if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, nullptr});
-  EndSequence();
+  RunShow(fullscreen, {nullptr, nullptr, Sleep});
+  ExitProcess(0);  // at once: the images and the mesh are never freed one by one
 }

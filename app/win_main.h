@@ -1,6 +1,6 @@
-// The program's run order: start-up, loading phase, music, main loop, end sequence.
-// The two programs differ only in the fullscreen flag they pass. Never returns: the end
-// sequence ends the process.
+// The programs' entry: the show's run order (RunShow, app/show.h) on the real clock, window
+// and sound card, then the process ends with status 0. The two programs differ only in the
+// fullscreen flag they pass. Never returns.
 #pragma once
 
-int WinMain(int fullscreen);
+[[noreturn]] int WinMain(int fullscreen);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/show_constants.h"
 #include "content/contact_sheet.h"
 #include "content/mesh.h"
 #include "content/mp3_encoder.h"
@@ -18,10 +19,6 @@
 #include "content/words.h"
 
 namespace {
-
-const char* const MUSIC_FILE = "dralvenk - quenthrix.mp3";
-const char* const PACK_FILE = "data.pak";
-const char* const MESH_NAME = "data/spiky.ASE";
 
 // Written beside the target and renamed over it, so an interrupted build never leaves a
 // truncated file that looks up to date.
@@ -80,11 +77,11 @@ int main(int argc, char** argv) {
   }
   const BallMesh mesh = MakeSpikyBall();
   const std::string ase = ToAse(mesh);
-  files.push_back({MESH_NAME, std::vector<uint8_t>(ase.begin(), ase.end())});
+  files.push_back({MESH_PATH, std::vector<uint8_t>(ase.begin(), ase.end())});
 
   std::vector<uint8_t> pack;
   if (!BuildPack(files, &pack, &error)) return Fail(error);
-  if (!WriteFile(showDir + "/" + PACK_FILE, pack)) return 1;
+  if (!WriteFile(showDir + "/" + PACK_PATH, pack)) return 1;
 
   std::vector<uint8_t> sheetPng;
   const Canvas sheet = MakeContactSheet(fonts, pictures, mesh);
@@ -97,11 +94,11 @@ int main(int argc, char** argv) {
   const double composeTime = SecondsSince(started) - picturesTime;
   std::vector<uint8_t> mp3;
   if (!EncodeMp3(song, &mp3, &error)) return Fail(error);
-  if (!WriteFile(showDir + "/" + MUSIC_FILE, mp3)) return 1;
+  if (!WriteFile(showDir + "/" + MUSIC_PATH, mp3)) return 1;
   const double encodeTime = SecondsSince(started) - picturesTime - composeTime;
 
   std::printf("content_builder: %zu pack entries, %zu bytes; %s %zu bytes (%.1f s of music)\n", files.size(),
-              pack.size(), MUSIC_FILE, mp3.size(), static_cast<double>(song.Frames()) / SAMPLE_RATE);
+              pack.size(), MUSIC_PATH, mp3.size(), static_cast<double>(song.Frames()) / SAMPLE_RATE);
   std::printf("content_builder: pictures %.2f s, composing %.2f s, encoding %.2f s\n", picturesTime, composeTime,
               encodeTime);
   return 0;

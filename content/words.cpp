@@ -7,8 +7,9 @@
 namespace {
 
 // The facts of the invitation (name, place, dates) glow gold; every other word is ice blue.
-const char* const KEY_WORDS[] = {"borvindalesk", "vorl", "quarne", "10th", "11th", "13th", "november", "20005",
-                                 "invited", "party", "beer"};
+const char* const KEY_WORDS[] = {EVENT_NAME,      EVENT_TOWN,     EVENT_REGION, EVENT_EDITION,
+                                 EVENT_FIRST_DAY, EVENT_LAST_DAY, EVENT_MONTH,  EVENT_YEAR,
+                                 "invited",       "party",        "beer"};
 
 const Paint KEY_PAINT = {{1.0f, 0.92f, 0.55f}, {1.0f, 0.45f, 0.1f}};
 const Paint PLAIN_PAINT = {{0.85f, 0.97f, 1.0f}, {0.25f, 0.6f, 1.0f}};

@@ -10,15 +10,6 @@ IDirectDrawSurface* primarySurface = nullptr;
 IDirectDrawSurface* frameSurface = nullptr;
 IDirectDrawClipper* clipper = nullptr;
 
-namespace {
-
-[[noreturn]] void FailStartup(const char* what, const char* reason) {
-  std::fprintf(stderr, "intro: cannot %s: %s\n", what, reason && *reason ? reason : "unknown reason");
-  ExitProcess(1);
-}
-
-}  // namespace
-
 ATOM RegisterWindowClass(WNDPROC procedure, HINSTANCE instance, const char* className) {
   WNDCLASSA wc;
   std::memset(&wc, 0, sizeof wc);
@@ -93,17 +84,28 @@ GLWindow::GLWindow(const char* title, int width, int height, int fullscreen) {
   const int outerHeight = height + GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CXFRAME);
   windowHandle = CreateWindowExA(0, WINDOW_CLASS_NAME, title, style, CW_USEDEFAULT, CW_USEDEFAULT, outerWidth,
                                  outerHeight, nullptr, nullptr, nullptr, nullptr);
-  if (windowHandle == nullptr) FailStartup("create the window", WindowSystemError());
+  if (windowHandle == nullptr) {
+    Fail("create the window", WindowSystemError());
+    return;
+  }
   ShowWindow(windowHandle, SW_SHOW);
   const int ddResult = InitDirectDraw(windowHandle, width, height, fullscreen);
   if (ddResult != 0) {
     const char* what = ddResult == -1   ? "create the presentation object"
                        : ddResult == -2 ? "set the cooperative level"
                                         : "switch the display to 640x480x32";
-    FailStartup(what, DirectDrawError());
+    Fail(what, DirectDrawError());
+    return;
   }
-  if (!CreateSurfaces(windowHandle, width, height)) FailStartup("create the display surfaces", DirectDrawError());
+  if (!CreateSurfaces(windowHandle, width, height)) {
+    Fail("create the display surfaces", DirectDrawError());
+    return;
+  }
   UpdateWindow(windowHandle);
+}
+
+void GLWindow::Fail(const char* what, const char* reason) {
+  failure = std::string("cannot ") + what + ": " + (reason && *reason ? reason : "unknown reason");
 }
 
 int PresentFrame(const uint32_t* pixels, int width, int height) {

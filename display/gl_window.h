@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/ddraw.h"
 #include "platform/win32.h"
@@ -19,10 +20,13 @@ extern IDirectDrawClipper* clipper;
 constexpr const char* WINDOW_CLASS_NAME = "windowclass";
 
 struct GLWindow {
-  // Creates the window and the surfaces. When any of them cannot be created the program
-  // cannot show anything: one line on stderr names what failed and why, and the process
-  // ends with status 1 before anything else starts.
+  // Empty when the window and its surfaces exist; otherwise what failed and why
+  // ("cannot create the window: <reason>"). Creation stops at the first failure, and the
+  // start-up then ends the program, since it cannot show anything.
+  std::string failure;
+
   GLWindow(const char* title, int width, int height, int fullscreen);
+  void Fail(const char* what, const char* reason);
 };
 
 ATOM RegisterWindowClass(WNDPROC procedure, HINSTANCE instance, const char* className);

@@ -94,6 +94,7 @@ void LayerStack::Copy(int dst, int src) {
 // dst = (a * (255 - amount) + b * amount) >> 8 per channel: the weights sum to 255, so two
 // white pixels blend to 0xFEFEFE. The top byte of the result is 0.
 void LayerStack::CrossFade(int dst, int a, int b, int amount) {
+  if (trace) trace({OP_CROSS_FADE, {dst, a, b, amount, 0}});
   const uint32_t amt = static_cast<uint32_t>(ClampLevel(amount));
   const uint32_t inv = 255u - amt;
   Image* d = Resolve(dst);
@@ -131,6 +132,7 @@ void LayerStack::AddImage(int dst, int src) {
 // The destination stride is the work canvas's fixed 320 pixels whatever the widths: a
 // narrower source lands in the top-left corner row by row.
 void LayerStack::AddScaled(int dst, int src, int level) {
+  if (trace) trace({OP_ADD_SCALED, {dst, src, level, 0, 0}});
   const uint32_t lv = static_cast<uint32_t>(ClampLevel(level));
   Image* d = Resolve(dst);
   Image* s = Resolve(src);

@@ -139,6 +139,7 @@ void LayerStack::EdgeTrace(int dst, int src) {
 // dropped pixel is the value written one step before: the average trails to the right.
 // recip = 65536 / (2r + 1) in 16.16; each channel is (sum * recip) >> 16.
 void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
+  if (trace) trace({OP_BLUR_ROWS, {src, dst, width, height, radius}});
   Image* s = Resolve(src);
   Image* d = Resolve(dst);
   if (width <= 0 || height <= 0) return;
@@ -200,6 +201,7 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
 // which walks memory along rows instead of down columns; every column still sees its own
 // pixels in the same order.
 void LayerStack::BlurColumns(int src, int dst, int width, int height, int radius) {
+  if (trace) trace({OP_BLUR_COLUMNS, {src, dst, width, height, radius}});
   Image* s = Resolve(src);
   Image* d = Resolve(dst);
   if (width <= 0 || height <= 0) return;

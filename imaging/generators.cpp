@@ -22,6 +22,9 @@ void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
   Image* d = Resolve(dst);
   const int W = d->width;
   uint32_t* P = d->pixels;
+  // The one image operation that reads the show's clock itself instead of taking the time
+  // as an argument (the column's density follows the music's time): an include of app/ from
+  // imaging/ kept on purpose, so that the operation's signature stays the show's.
   const double t = DemoClock::time;
   const int n = static_cast<int>((std::sin(static_cast<double>(freq) * t * 0.3) + 1.0) * 100.0);
   if (n <= 0) return;

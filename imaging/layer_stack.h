@@ -24,7 +24,19 @@ enum LayerSlot : int {
   SLOT_SPARE = -4,
 };
 
+// A traced operation and its arguments, in the order the operation takes them.
+enum LayerOp { OP_BLUR_ROWS, OP_BLUR_COLUMNS, OP_ADD_SCALED, OP_CROSS_FADE, OP_DRAW_SPRITE_SCALED };
+struct LayerCall {
+  LayerOp op;
+  int args[5];       // BlurRows/Columns: src dst width height radius; AddScaled: dst src level;
+                     // CrossFade: dst a b amount; DrawSpriteScaled: dst sprite cx cy level
+  float scale = 0;   // DrawSpriteScaled's scale
+};
+
 struct LayerStack {
+  // Called at the start of the traced operations with what they were given; null in the
+  // show. The show tests record a frame's calls through it. Copies of the stack share it.
+  void (*trace)(const LayerCall& call) = nullptr;
   std::vector<Image*> items;
   Image canvas;
   Image black;

@@ -86,6 +86,7 @@ void LayerStack::DrawSprite(int dst, int sprite, int x, int y, int level) {
 // sprite's size at the last column or row, so the sampled position is held at the sprite's
 // last column and row.
 void LayerStack::DrawSpriteScaled(int dst, int sprite, int cx, int cy, float scale, int level) {
+  if (trace) trace({OP_DRAW_SPRITE_SCALED, {dst, sprite, cx, cy, level}, scale});
   Image* d = Resolve(dst);
   Image* s = Resolve(sprite);
   if (s->drawMode != DRAW_ADD) return;

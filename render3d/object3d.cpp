@@ -327,6 +327,9 @@ bool ParseSections(AseReader& in, Object3D& o, long long lines, const char* name
 void Object3D::LoadAse(const char* path) {
   std::FILE* file = std::fopen(path, "rb");
   if (file == nullptr) {
+    // The loader reports a missing mesh itself, through the window system's message box
+    // (platform/), and the show goes on with an empty mesh: the one report of a lower layer
+    // that the start-up does not decide.
     MessageBoxA(nullptr, "The ASE file could not be opened!", "ERROR", MB_OK);
     ClearMesh(*this);
     AllocateFrameBuffers(*this);

@@ -95,6 +95,22 @@ constexpr int NEAR_POLYGON_POINTS = 8;
 constexpr int WORK_POLYGON_SPACE_POINTS = 3;
 constexpr int SCREEN_POLYGON_POINTS = 72;
 
+// How Render draws each polygon (polygonMode).
+enum PolygonMode {
+  POLYGON_WIRE = 0,            // anti-aliased outline straight into the canvas
+  POLYGON_FLAT = 1,            // one colour per face
+  POLYGON_GOURAUD = 2,         // 2, 3 and 4 all shade by the face intensity
+  POLYGON_GOURAUD_LAST = 4,
+  POLYGON_TEXTURED = 5,        // texture image, affine or perspective-correct
+  POLYGON_VERTEX_SPRITES = 6,  // a sprite at every corner
+};
+
+// The colour of a face (shadeMode, set with SetRenderMode).
+enum ShadeMode {
+  SHADE_FLAT_COLOUR = 0,  // the mode's colour as given
+  SHADE_LIT = 1,          // the colour scaled by the face's light intensity
+};
+
 struct Object3D {
   int viewportLeft = 0;
   int viewportTop = 0;
@@ -124,7 +140,7 @@ struct Object3D {
   float projectionScale = 0.0f;  // |640 / (2 tan(fov / 2))|, set with fov by SetFov
   int flatColour = 0;
   int litColour = 0;
-  int shadeMode = 0;
+  int shadeMode = SHADE_FLAT_COLOUR;
   Matrix4 transform;
   Matrix4 normalTransform;
   Matrix4 scratchMatrix;
@@ -134,7 +150,7 @@ struct Object3D {
   uint8_t useNormals = 0;
   uint8_t useTexture = 0;
   uint8_t perspectiveTexture = 0;
-  int polygonMode = 0;
+  int polygonMode = POLYGON_WIRE;
   int cullMode = 0;
   uint8_t envMap = 0;
   int holdTransform = 0;

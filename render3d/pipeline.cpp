@@ -236,7 +236,7 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     if (!(intensity < 1.0f)) intensity = 1.0f;
 
     uint32_t colour = static_cast<uint32_t>(flatColour);
-    if (shadeMode == 1) {
+    if (shadeMode == SHADE_LIT) {
       const uint32_t lit = static_cast<uint32_t>(litColour);
       const int r = static_cast<int>(((lit >> 16) & 0xFF) * intensity);
       const int g = static_cast<int>(((lit >> 8) & 0xFF) * intensity);
@@ -248,21 +248,21 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     o.perspective = perspectiveTexture;
     o.antiAlias = 1;
     switch (polygonMode) {
-      case 0:
+      case POLYGON_WIRE:
         // The outline goes straight into the canvas, which must be at least 320x200.
         if (canvas->pixelCount >= 320 * 200) o.DrawWire(canvas->pixels, colour);
         break;
-      case 1: o.DrawFlat(layers, target, colour); break;
-      case 2:
-      case 3:
-      case 4: {
+      case POLYGON_FLAT: o.DrawFlat(layers, target, colour); break;
+      case POLYGON_GOURAUD:
+      case POLYGON_GOURAUD + 1:
+      case POLYGON_GOURAUD_LAST: {
         // Without corner normals every corner takes the face intensity.
         const uint32_t shade = ScaleWhite(1.0f - intensity);
         o.DrawGouraud(layers, target, shade, shade, shade);
         break;
       }
-      case 5: o.DrawTextured(layers, target, textureIndex); break;
-      case 6: {
+      case POLYGON_TEXTURED: o.DrawTextured(layers, target, textureIndex); break;
+      case POLYGON_VERTEX_SPRITES: {
         const double level = p0.z + 375.0;
         o.DrawVertexSprites(layers, target, spriteIndex,
                             std::isfinite(level) ? static_cast<int>(std::max(-1e9, std::min(level, 1e9))) : 0);

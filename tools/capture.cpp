@@ -1,128 +1,142 @@
-// capture: renders the show frame-exactly to a video with its sound. The show runs with a
-// virtual clock (one frame = 1/fps s exactly, no sleeping) and offline audio, so the result
-// is the same on every machine, whatever its speed.
-//   capture [--fps N] [--no-loading] [--seconds S] <output.mp4|.mkv>
-// Run it in the folder that holds data.pak and the soundtrack (build/show). Needs ffmpeg.
-#include <sys/wait.h>
+// capture: renders the show frame-exactly (virtual clock, offline sound) to a video, a folder
+// of PNG frames, a single frame or a contact sheet. `capture --help` prints the command line;
+// capture_options.cpp holds it. Everything that can be checked is checked before the show
+// starts: the command line, the content in the working folder, the output's folder and, for
+// videos, ffmpeg and its encoders.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "app/manifest.h"
+#include "tools/capture_options.h"
 #include "tools/headless_show.h"
+#include "tools/picture_files.h"
+#include "tools/show_schedule.h"
 
 namespace {
 
-[[noreturn]] void Die(const std::string& message) {
+constexpr int FRAME_W = 640, FRAME_H = 480;
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int signal) {
+  interrupted = 1;
+  std::signal(signal, SIG_DFL);  // a second Ctrl+C ends the tool at once
+}
+
+void CatchInterrupts() {
+  for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnInterrupt);
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe to ffmpeg is an error to report, not a death
+}
+
+[[noreturn]] void Fail(const std::string& message, int status = 1) {
   std::fprintf(stderr, "capture: %s\n", message.c_str());
-  std::exit(1);
+  std::exit(status);
 }
 
-// Starts a program with the given arguments (no shell). With stdinPipe the child's standard
-// input is a pipe whose write end is returned there.
-pid_t Spawn(const std::vector<std::string>& args, int* stdinPipe) {
-  int fds[2] = {-1, -1};
-  if (stdinPipe && pipe(fds) != 0) Die(std::string("pipe: ") + std::strerror(errno));
-  pid_t pid = fork();
-  if (pid < 0) Die(std::string("fork: ") + std::strerror(errno));
-  if (pid == 0) {
-    if (stdinPipe) {
-      dup2(fds[0], 0);
-      close(fds[0]);
-      close(fds[1]);
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    std::fprintf(stderr, "capture: cannot run %s: %s\n", argv[0], std::strerror(errno));
-    _exit(127);
-  }
-  if (stdinPipe) {
-    close(fds[0]);
-    *stdinPipe = fds[1];
-  }
-  return pid;
+// The show starts up from the working folder; without its content it would stop only after
+// the output was begun.
+void CheckContent() {
+  for (const char* name : {PACK_PATH, MUSIC_PATH})
+    if (access(name, R_OK) != 0)
+      Fail(std::string(name) + ": " + std::strerror(errno) + " (run capture in the folder holding the show's " +
+           "content, such as build/show)");
 }
 
-int Wait(pid_t pid) {
-  int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-void WriteAll(int fd, const void* data, size_t size) {
-  const char* p = static_cast<const char*>(data);
-  while (size > 0) {
-    ssize_t n = write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) Die(std::string("writing to ffmpeg: ") + std::strerror(errno));
-    p += n;
-    size -= static_cast<size_t>(n);
-  }
+// The folder must exist and take a new file: tried with a file created and removed at once.
+void CheckWritableFolder(const std::string& folder, const std::string& forWhat) {
+  struct stat st;
+  if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    Fail(forWhat + ": the folder " + folder + " does not exist");
+  std::string probe = folder + "/.capture-probe-XXXXXX";
+  const int fd = mkstemp(probe.data());
+  if (fd < 0) Fail(forWhat + ": cannot write in " + folder + ": " + std::strerror(errno));
+  close(fd);
+  unlink(probe.c_str());
+}
+
+void CheckOutputFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path + ": is a folder");
+  CheckWritableFolder(FolderOf(path), path);
+}
+
+HeadlessOptions ShowAt(FrameRate rate, bool withAudio) {
+  HeadlessOptions h;
+  h.fps = static_cast<int>(rate.num);
+  h.fpsDen = static_cast<int>(rate.den);
+  h.withLoading = true;  // frame indices then count from the loading's first frame
+  h.withAudio = withAudio;
+  return h;
+}
+
+std::string Seconds(double t) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.3f s", t);
+  return text;
+}
+
+// The index of the frame at show time t, which must be one the show presents.
+int64_t ShownFrameAt(double t, FrameRate rate, const char* option) {
+  const int64_t first = 0, last = LoadingFrames(rate) + MainLoopFrames(rate) - 1;
+  const int64_t frame = FrameAtTime(t, rate);
+  if (frame < first || frame > last)
+    Fail(std::string(option) + " " + Seconds(t) + ": the show's frames run from " +
+         Seconds(TimeOfFrame(first, rate)) + " to " + Seconds(TimeOfFrame(last, rate)) + " at this frame rate", 2);
+  return frame;
+}
+
+int CaptureFrame(const CaptureOptions& o) {
+  const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
+  CheckOutputFile(o.output);
+  CatchInterrupts();
+  std::vector<uint32_t> picture;
+  HeadlessOptions h = ShowAt(o.fps, false);
+  h.onFrame = [&](const HeadlessFrame& f) {
+    if (interrupted) return false;
+    if (!f.frame || f.index != target) return true;
+    picture.resize(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
+    ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data());
+    return false;
+  };
+  RunHeadlessShow(h);
+  if (picture.empty()) Fail("interrupted; nothing written", 130);
+  std::string error;
+  if (!WritePng(o.output, picture.data(), FRAME_W * o.scale, FRAME_H * o.scale, 6, &error)) Fail(error);
+  std::printf("capture: the frame at %s (frame %lld) written to %s\n",
+              Seconds(TimeOfFrame(target, o.fps)).c_str(), static_cast<long long>(target), o.output.c_str());
+  return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  HeadlessOptions options;
-  double seconds = 0;
-  std::string output;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--fps" && i + 1 < argc) {
-      options.fps = std::atoi(argv[++i]);
-    } else if (a == "--no-loading") {
-      options.withLoading = false;
-    } else if (a == "--seconds" && i + 1 < argc) {
-      seconds = std::atof(argv[++i]);
-    } else if (!a.empty() && a[0] != '-' && output.empty()) {
-      output = a;
-    } else {
-      std::fprintf(stderr, "usage: capture [--fps N] [--no-loading] [--seconds S] <output.mp4>\n");
-      return 2;
-    }
+  CaptureOptions o;
+  std::string error;
+  if (!ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), &o, &error)) Fail(error, 2);
+  if (o.help) {
+    std::fputs(CAPTURE_USAGE, stdout);
+    return 0;
   }
-  if (output.empty() || options.fps < 1 || options.fps > 240) Die("need an output file and 1 <= fps <= 240");
-
-  char tmpl[] = "/tmp/capture-XXXXXX";
-  if (!mkdtemp(tmpl)) Die(std::string("temporary folder: ") + std::strerror(errno));
-  const std::string tmp = tmpl;
-  const std::string video = tmp + "/video.mkv", audioPath = tmp + "/audio.raw";
-  FILE* audio = std::fopen(audioPath.c_str(), "wb");
-  if (!audio) Die("cannot write " + audioPath + ": " + std::strerror(errno));
-
-  int videoPipe = -1;
-  pid_t encoder = Spawn({"ffmpeg", "-loglevel", "error", "-y", "-f", "rawvideo", "-pixel_format", "bgr0",
-                         "-video_size", "640x480", "-framerate", std::to_string(options.fps), "-i", "-", "-c:v",
-                         "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", video},
-                        &videoPipe);
-  int frames = 0;
-  options.onFrame = [&](const HeadlessFrame& f) {
-    if (f.frame) {
-      WriteAll(videoPipe, f.frame, 640 * 480 * 4);
-      ++frames;
-    }
-    if (f.audioFrames > 0) std::fwrite(f.audio, 4, static_cast<size_t>(f.audioFrames), audio);
-    return seconds <= 0 || f.loading || f.time < seconds;
-  };
-  RunHeadlessShow(options);
-  close(videoPipe);
-  std::fclose(audio);
-  if (Wait(encoder) != 0) Die("ffmpeg failed to encode the video");
-  const int muxed = Wait(Spawn({"ffmpeg", "-loglevel", "error", "-y", "-i", video, "-f", "s16le", "-ar", "44100",
-                                "-ac", "2", "-i", audioPath, "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-                                output},
-                               nullptr));
-  std::remove(video.c_str());
-  std::remove(audioPath.c_str());
-  rmdir(tmp.c_str());
-  if (muxed != 0) Die("ffmpeg failed to write " + output);
-  std::printf("capture: %d frames at %d fps written to %s\n", frames, options.fps, output.c_str());
-  return 0;
+  CheckContent();
+  switch (o.mode) {
+    case CaptureMode::FRAME:
+      return CaptureFrame(o);
+    default:
+      Fail("not built yet");
+  }
 }

@@ -10,6 +10,7 @@
 #include "display/gl_window.h"
 #include "platform/bass.h"
 #include "platform/counter.h"
+#include "tools/show_schedule.h"
 
 namespace {
 
@@ -19,9 +20,8 @@ bool loadingPhase = true;
 bool stopRequested = false;
 std::vector<int16_t> audio;
 
-// Audio for frame k covers output frames floor(k * 44100 / fps) .. floor((k + 1) * 44100 / fps).
-int AudioFramesFor(int k, int fps) {
-  return static_cast<int>((static_cast<int64_t>(k + 1) * 44100) / fps - (static_cast<int64_t>(k) * 44100) / fps);
+int AudioFramesFor(int k, FrameRate rate) {
+  return static_cast<int>(SamplesBefore(k + 1, rate) - SamplesBefore(k, rate));
 }
 
 void Presented(float t) {
@@ -29,7 +29,7 @@ void Presented(float t) {
   const bool shown = o.withLoading || !loadingPhase;
   int n = 0;
   if (o.withAudio && shown) {
-    n = AudioFramesFor(frameIndex, o.fps);
+    n = AudioFramesFor(frameIndex, {o.fps, o.fpsDen});
     audio.resize(static_cast<size_t>(n) * 2);
     BassRenderOffline(audio.data(), n);
   }
@@ -42,11 +42,20 @@ void Presented(float t) {
     }
     ++frameIndex;
   }
-  CounterAdvance(1);
+  CounterAdvance(active->fpsDen);
+}
+
+// The loading phase always runs, so the generator draws what the show's does; its frames
+// are only passed on when asked for. The main loop's first frame ends it.
+void LoadingPresented(float t) { Presented(t); }
+void ShowPresented(float t) {
+  loadingPhase = false;
+  Presented(t);
 }
 
 // The end sequence's fade: the player's own, waiting by mixing that much audio offline
-// (44.1 output frames per millisecond, the remainder carried).
+// (44.1 output frames per millisecond, the remainder carried). It is passed on only when the
+// soundtrack is wanted and the caller has not stopped the run.
 void RenderMilliseconds(uint32_t milliseconds) {
   static uint32_t carried = 0;
   const uint32_t tenthsOfFrames = milliseconds * 441 + carried;
@@ -54,6 +63,7 @@ void RenderMilliseconds(uint32_t milliseconds) {
   carried = tenthsOfFrames % 10;
   audio.resize(static_cast<size_t>(frames) * 2);
   BassRenderOffline(audio.data(), frames);
+  if (!active->withAudio || stopRequested) return;
   HeadlessFrame f{frameIndex, false, DemoClock::time, nullptr, nullptr, audio.data(), frames};
   if (active->onFrame) active->onFrame(f);
 }
@@ -72,20 +82,8 @@ void RunHeadlessShow(const HeadlessOptions& options) {
   active = &options;
   frameIndex = 0;
   stopRequested = false;
-  UseHeadlessPlatform(options.fps);
-
-  StartUp(0);
-  // The loading phase always runs, so the generator draws what the show's does; its frames
-  // are only passed on when asked for.
   loadingPhase = true;
-  LoadingPhase(Presented);
-  loadingPhase = false;
-  music.Play();
-  DemoClock::Start();
-  if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, Presented});
-  if (options.withAudio && !stopRequested)
-    music.FadeOutAndFree(RenderMilliseconds);
-  else
-    BASS_Free();  // without a device nothing would ever finish a fade
+  UseHeadlessPlatform(options.fps);
+  RunShow(0, {LoadingPresented, ShowPresented, RenderMilliseconds});
   active = nullptr;
 }

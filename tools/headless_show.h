@@ -18,6 +18,7 @@ struct HeadlessFrame {
 
 struct HeadlessOptions {
   int fps = 60;
+  int fpsDen = 1;           // frames per second are fps / fpsDen (60000/1001 is exact)
   bool withLoading = true;  // also show the four seconds of loading
   bool withAudio = true;    // render the soundtrack offline (needs the audio library)
   // Return false to stop; the show then ends as after Escape.
@@ -26,7 +27,7 @@ struct HeadlessOptions {
 
 // Points the platform at its headless forms: SDL's dummy drivers unless others are set, the
 // in-memory presentation, the music mixed offline, and the counter advanced by hand at fps
-// ticks per second.
+// ticks per second (the runner advances it fpsDen ticks a frame).
 void UseHeadlessPlatform(int fps);
 
 // Runs start-up (in the current directory, which must hold the pack and the soundtrack),

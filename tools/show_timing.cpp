@@ -5,17 +5,18 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/demo_clock.h"
-#include "app/main_loop.h"
 #include "app/show.h"
-#include "assets/music_player.h"
-#include "display/gl_window.h"
+#include "platform/win32.h"
 
 namespace {
 
 int framesInStretch = 0;
 int stretch = 0;
 int totalFrames = 0;
+int loadingFrames = 0;
+float lastTime = 0;
+
+void CountLoading(float) { ++loadingFrames; }
 
 void Count(float t) {
   ++totalFrames;
@@ -26,21 +27,16 @@ void Count(float t) {
     framesInStretch = 0;
   }
   ++framesInStretch;
+  lastTime = t;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   const int fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
-  StartUp(fullscreen);
-  LoadingPhase(nullptr);
-  const int loadingFrames = DemoClock::frameCount;
-  music.Play();
-  DemoClock::Start();
-  if (!quitRequested) RunMainLoop({ComposeFrame, MusicVolumeStep, Count});
-  const float seconds = DemoClock::time;
+  RunShow(fullscreen, {CountLoading, Count, nullptr});
   std::printf("loading: %d frames in 4 s; show: %d frames in %.2f s: %.1f fps\n", loadingFrames, totalFrames,
-              seconds, seconds > 0 ? totalFrames / seconds : 0.0f);
+              lastTime, lastTime > 0 ? totalFrames / lastTime : 0.0f);
   std::fflush(stdout);
-  EndSequence();
+  ExitProcess(0);
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/show_constants.h"
 #include "display/gl_window.h"
 
 namespace {
@@ -40,7 +41,11 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  GLWindow window("borvindalesk 20005 invitation", 640, 480, fullscreen);
+  GLWindow window(WINDOW_TITLE, 640, 480, fullscreen);
+  if (!window.failure.empty()) {
+    std::fprintf(stderr, "window_check: %s\n", window.failure.c_str());
+    return 1;
+  }
   std::vector<uint32_t> frame(640 * 480);
   for (int y = 0; y < 480; ++y)
     for (int x = 0; x < 640; ++x) frame[y * 640 + x] = Pattern(x, y);

@@ -109,7 +109,7 @@ TEST_F(BuiltSoundtrack, LastsAtLeastSeventySecondsAndStaysBelowMinusOneDecibel) 
 // Each section starts on one of the show's cue times with a hit: the tenth of a second after
 // the cue is clearly louder than the tenth before it.
 TEST_F(BuiltSoundtrack, HitsOnTheShowsCueTimes) {
-  for (double cue : {5.3, 10.6, 16.6, 22.2, 27.5, 33.1, 44.5, 49.3, 52.5}) {
+  for (double cue : CUE_TIMES) {
     const double before = Rms(cue - 0.1, cue), after = Rms(cue, cue + 0.1);
     EXPECT_GT(after, 1.3 * before) << "no hit at " << cue << " s";
   }

@@ -13,6 +13,7 @@ class WindowTest : public ::testing::Test {
   static void SetUpTestSuite() {
     DirectDrawUseHeadless(true);
     static GLWindow window("borvindalesk 20005 invitation", 640, 480, 0);
+    ASSERT_EQ(window.failure, "");
   }
   void SetUp() override {
     quitRequested = 0;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "app/main_loop.h"
 #include "app/manifest.h"
 #include "imaging/layer_stack.h"
 
@@ -97,11 +98,25 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   return result;
 }
 
-bool Trace::active = false;
 std::vector<BlurCall> Trace::blurs;
 std::vector<AddScaledCall> Trace::addScaled;
 std::vector<SpriteCall> Trace::sprites;
 std::vector<CrossFadeCall> Trace::crossFades;
+
+namespace {
+
+void Record(const LayerCall& c) {
+  const int* a = c.args;
+  switch (c.op) {
+    case OP_BLUR_ROWS:
+    case OP_BLUR_COLUMNS: Trace::blurs.push_back({c.op == OP_BLUR_ROWS, a[0], a[1], a[4]}); break;
+    case OP_ADD_SCALED: Trace::addScaled.push_back({a[0], a[1], a[2]}); break;
+    case OP_CROSS_FADE: Trace::crossFades.push_back({a[0], a[1], a[2], a[3]}); break;
+    case OP_DRAW_SPRITE_SCALED: Trace::sprites.push_back({a[0], a[1], a[2], a[3], c.scale, a[4]}); break;
+  }
+}
+
+}  // namespace
 
 void Trace::Clear() {
   blurs.clear();
@@ -110,36 +125,11 @@ void Trace::Clear() {
   crossFades.clear();
 }
 
+void Trace::Start() {
+  Clear();
+  workStack.trace = Record;
+}
+
+void Trace::Stop() { workStack.trace = nullptr; }
+
 }  // namespace showtest
-
-// The linker sends every call of these LayerStack methods here (--wrap); the real ones are
-// reached as __real_<name>. A member function takes `this` as its first argument.
-extern "C" {
-void __real__ZN10LayerStack8BlurRowsEiiiii(LayerStack*, int, int, int, int, int);
-void __real__ZN10LayerStack11BlurColumnsEiiiii(LayerStack*, int, int, int, int, int);
-void __real__ZN10LayerStack9AddScaledEiii(LayerStack*, int, int, int);
-void __real__ZN10LayerStack16DrawSpriteScaledEiiiifi(LayerStack*, int, int, int, int, float, int);
-void __real__ZN10LayerStack9CrossFadeEiiii(LayerStack*, int, int, int, int);
-
-void __wrap__ZN10LayerStack8BlurRowsEiiiii(LayerStack* s, int src, int dst, int w, int h, int radius) {
-  if (showtest::Trace::active) showtest::Trace::blurs.push_back({true, src, dst, radius});
-  __real__ZN10LayerStack8BlurRowsEiiiii(s, src, dst, w, h, radius);
-}
-void __wrap__ZN10LayerStack11BlurColumnsEiiiii(LayerStack* s, int src, int dst, int w, int h, int radius) {
-  if (showtest::Trace::active) showtest::Trace::blurs.push_back({false, src, dst, radius});
-  __real__ZN10LayerStack11BlurColumnsEiiiii(s, src, dst, w, h, radius);
-}
-void __wrap__ZN10LayerStack9AddScaledEiii(LayerStack* s, int dst, int src, int level) {
-  if (showtest::Trace::active) showtest::Trace::addScaled.push_back({dst, src, level});
-  __real__ZN10LayerStack9AddScaledEiii(s, dst, src, level);
-}
-void __wrap__ZN10LayerStack16DrawSpriteScaledEiiiifi(LayerStack* s, int dst, int sprite, int cx, int cy, float scale,
-                                                     int level) {
-  if (showtest::Trace::active) showtest::Trace::sprites.push_back({dst, sprite, cx, cy, scale, level});
-  __real__ZN10LayerStack16DrawSpriteScaledEiiiifi(s, dst, sprite, cx, cy, scale, level);
-}
-void __wrap__ZN10LayerStack9CrossFadeEiiii(LayerStack* s, int dst, int a, int b, int amount) {
-  if (showtest::Trace::active) showtest::Trace::crossFades.push_back({dst, a, b, amount});
-  __real__ZN10LayerStack9CrossFadeEiiii(s, dst, a, b, amount);
-}
-}

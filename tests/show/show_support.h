@@ -49,8 +49,8 @@ struct RunResult {
 RunResult RunProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& cwd,
                      const std::vector<std::pair<std::string, const char*>>& env, int timeoutSeconds);
 
-// Image operations recorded while Trace::active is set (the test program is linked with these
-// LayerStack methods wrapped; the wrappers record, then run the real operation).
+// Image operations of the work stack recorded between Trace::Start and Trace::Stop, through
+// the stack's trace hook.
 struct BlurCall {
   bool rows;  // BlurRows, else BlurColumns
   int src, dst, radius;
@@ -68,7 +68,8 @@ struct CrossFadeCall {
 };
 
 struct Trace {
-  static bool active;
+  static void Start();  // clears the records and starts recording
+  static void Stop();
   static std::vector<BlurCall> blurs;
   static std::vector<AddScaledCall> addScaled;
   static std::vector<SpriteCall> sprites;

@@ -27,14 +27,13 @@ class Timeline : public ::testing::Test {
     StartShowOnce();
     Trace::Clear();
   }
-  void TearDown() override { Trace::active = false; }
+  void TearDown() override { Trace::Stop(); }
 
   // Composes t with the image operations recorded.
   static void ComposeTraced(float t) {
-    Trace::Clear();
-    Trace::active = true;
+    Trace::Start();
     Compose(t);
-    Trace::active = false;
+    Trace::Stop();
   }
 
   static const uint32_t* Canvas() { return workStack.Pixels(C); }
@@ -146,21 +145,19 @@ TEST_F(Timeline, BlurPairRunsTwicePerFrameFrom16_6To22_2) {
   struct Case {
     float t;
     int pairs;
-    bool rows, columns;
+    int rows, columns;  // the radius of each blur, 0 where it does not run
   };
   const Case cases[] = {
-      {1.6f, 1, true, false},   {2.6f, 1, false, true},  {9.6f, 1, true, false},   {13.6f, 1, true, false},
-      {17.6f, 2, true, true},   {19.6f, 2, true, false}, {21.6f, 2, true, false},  {23.6f, 1, true, true},
-      {31.6f, 1, true, false},  {32.5f, 0, false, true}, {35.6f, 0, true, false},  {39.6f, 0, true, false},
-      {41.5f, 1, true, true},   {47.6f, 1, true, true}, {89.6f, 1, true, true},
+      {1.6f, 1, 15, 0},  {2.6f, 1, 0, 23},  {9.6f, 1, 21, 0},  {13.6f, 1, 29, 0},  {17.6f, 2, 7, 3},
+      {19.6f, 2, 30, 0}, {21.6f, 2, 5, 0},  {23.6f, 1, 14, 1}, {31.6f, 1, 21, 0},  {32.5f, 0, 0, 7},
+      {35.6f, 0, 29, 0}, {39.6f, 0, 6, 0},  {41.5f, 1, 30, 19}, {47.6f, 1, 28, 24}, {89.6f, 1, 14, 1},
   };
   for (const Case& k : cases) {
     ComposeTraced(k.t);
     std::vector<showtest::BlurCall> want;
-    const double t = k.t;
     for (int i = 0; i < k.pairs; ++i) {
-      if (k.rows) want.push_back({true, C, C, static_cast<int>(std::sin(2 * t) * 15 + 16)});
-      if (k.columns) want.push_back({false, C, C, static_cast<int>(std::cos(2 * t) * 15 + 16)});
+      if (k.rows) want.push_back({true, C, C, k.rows});
+      if (k.columns) want.push_back({false, C, C, k.columns});
     }
     ASSERT_EQ(Trace::blurs.size(), want.size()) << "t = " << k.t;
     for (size_t i = 0; i < want.size(); ++i) {

@@ -1,0 +1,221 @@
+#include "tools/capture_options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+const char DEFAULT_PRESET[] = "veryfast";
+
+const char CAPTURE_USAGE[] =
+    "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
+    "               [--preset NAME] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
+    "\n"
+    "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
+    "soundtrack mixed offline: the same output on every run and every machine's speed.\n"
+    "Run it in the folder that holds data.pak and the soundtrack (build/show).\n"
+    "\n"
+    "OUTPUT\n"
+    "  NAME.mp4        H.264 video with AAC sound (needs ffmpeg)\n"
+    "  NAME.mkv        the same in Matroska; with --lossless FFV1 video with FLAC sound\n"
+    "  FOLDER/         numbered PNG frames frame_000000.png ... and sound.wav; the folder is\n"
+    "                  created, or must be empty\n"
+    "\n"
+    "Times T are show seconds: 0 is the music's start. The four seconds of loading come before\n"
+    "it, one frame apart like the rest (at 60 fps its first frame is at -4.017 s). A time picks\n"
+    "the nearest frame.\n"
+    "\n"
+    "  --fps N|N/M     frames per second, 1 to 240; fractions are exact (60000/1001). Default 60\n"
+    "  --scale N       every pixel of the 640x480 frame becomes NxN, 1 to 6. Default 2 (1280x960)\n"
+    "  --from T        first frame written; the frames before it are rendered (the show carries\n"
+    "                  state from frame to frame) but not written, and the sound starts at T.\n"
+    "                  Default: the loading's first frame\n"
+    "  --to T          stop before T. Default: the end, the music's closing fade included (the\n"
+    "                  last picture stays during it, as it does on screen)\n"
+    "  --no-loading    start at the music (the same as --from 0)\n"
+    "  --lossless      FFV1 video and FLAC sound (.mkv only)\n"
+    "  --preset NAME   x264 preset, ultrafast to veryslow. Default veryfast\n"
+    "  --frame T       write the frame shown at T as a PNG (T < 0: a loading frame). At --scale 1\n"
+    "                  it is exactly the 640x480 frame the programs present\n"
+    "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
+    "                  one, each labelled with its show time\n"
+    "  --help          this text\n"
+    "\n"
+    "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+
+namespace {
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  if (s.size() < tail.size()) return false;
+  for (size_t i = 0; i < tail.size(); ++i) {
+    char c = s[s.size() - tail.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != tail[i]) return false;
+  }
+  return true;
+}
+
+bool ParseInteger(const std::string& text, long long* out) {
+  if (text.empty() || text[0] == '+' || text[0] == '-' || text[0] == ' ') return false;
+  errno = 0;
+  char* end = nullptr;
+  *out = std::strtoll(text.c_str(), &end, 10);
+  return errno == 0 && *end == '\0';
+}
+
+bool ParseSeconds(const std::string& text, double* out) {
+  if (text.empty()) return false;
+  char* end = nullptr;
+  *out = std::strtod(text.c_str(), &end);
+  return *end == '\0' && std::isfinite(*out) && std::fabs(*out) < 1e6;
+}
+
+bool ParseRate(const std::string& text, FrameRate* out) {
+  const size_t slash = text.find('/');
+  long long num = 0, den = 1;
+  if (!ParseInteger(text.substr(0, slash), &num)) return false;
+  if (slash != std::string::npos && !ParseInteger(text.substr(slash + 1), &den)) return false;
+  // Bounded so that SamplesBefore's frame * 44100 * den stays far inside 64 bits.
+  if (num < 1 || den < 1 || den > 1000000 || num > 240 * den || num < den) return false;
+  out->num = num;
+  out->den = den;
+  return true;
+}
+
+bool KnownPreset(const std::string& name) {
+  for (const char* p : {"ultrafast", "superfast", "veryfast", "faster", "fast", "medium", "slow", "slower",
+                        "veryslow", "placebo"})
+    if (name == p) return true;
+  return false;
+}
+
+}  // namespace
+
+bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out, std::string* error) {
+  CaptureOptions o;
+  bool scaleGiven = false, frameGiven = false, sheet = false, presetGiven = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool takesValue = a == "--fps" || a == "--scale" || a == "--from" || a == "--to" || a == "--preset" ||
+                            a == "--frame";
+    if (takesValue && i + 1 >= args.size()) {
+      *error = a + " needs a value";
+      return false;
+    }
+    const std::string value = takesValue ? args[++i] : std::string();
+    long long number = 0;
+    if (a == "--help" || a == "-h") {
+      out->help = true;
+      return true;
+    } else if (a == "--fps") {
+      if (!ParseRate(value, &o.fps)) {
+        *error = "--fps " + value + ": give N or N/M frames per second, from 1 to 240";
+        return false;
+      }
+    } else if (a == "--scale") {
+      if (!ParseInteger(value, &number) || number < 1 || number > 6) {
+        *error = "--scale " + value + ": give a whole number from 1 to 6";
+        return false;
+      }
+      o.scale = static_cast<int>(number);
+      scaleGiven = true;
+    } else if (a == "--from" || a == "--to" || a == "--frame") {
+      double* target = a == "--from" ? &o.from : a == "--to" ? &o.to : &o.frameTime;
+      if (!ParseSeconds(value, target)) {
+        *error = a + " " + value + ": give a time in seconds, such as 12.5";
+        return false;
+      }
+      (a == "--from" ? o.fromGiven : a == "--to" ? o.toGiven : frameGiven) = true;
+    } else if (a == "--preset") {
+      if (!KnownPreset(value)) {
+        *error = "--preset " + value + ": not an x264 preset (ultrafast, superfast, veryfast, faster, fast, medium, "
+                 "slow, slower, veryslow, placebo)";
+        return false;
+      }
+      o.preset = value;
+      presetGiven = true;
+    } else if (a == "--no-loading") {
+      o.noLoading = true;
+    } else if (a == "--lossless") {
+      o.lossless = true;
+    } else if (a == "--sheet") {
+      sheet = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      *error = "unknown option " + a + " (capture --help lists them)";
+      return false;
+    } else if (o.output.empty() && !a.empty()) {
+      o.output = a;
+    } else {
+      *error = "one output only: " + o.output + " and " + a;
+      return false;
+    }
+  }
+
+  if (o.output.empty()) {
+    *error = "no OUTPUT given (capture --help)";
+    return false;
+  }
+  if (frameGiven && sheet) {
+    *error = "--frame and --sheet each write one picture: choose one";
+    return false;
+  }
+  o.mode = frameGiven ? CaptureMode::FRAME : sheet ? CaptureMode::SHEET : CaptureMode::VIDEO;
+  if (o.output.back() == '/') {
+    o.kind = OutputKind::FOLDER;
+  } else if (EndsWith(o.output, ".mp4")) {
+    o.kind = OutputKind::MP4;
+  } else if (EndsWith(o.output, ".mkv")) {
+    o.kind = OutputKind::MKV;
+  } else if (EndsWith(o.output, ".png")) {
+    o.kind = OutputKind::PNG;
+  } else {
+    *error = o.output + ": unknown kind of output; write .mp4, .mkv, a FOLDER/ of frames, or a .png with --frame "
+                        "or --sheet";
+    return false;
+  }
+
+  if (o.mode != CaptureMode::VIDEO) {
+    const char* what = o.mode == CaptureMode::FRAME ? "--frame" : "--sheet";
+    if (o.kind != OutputKind::PNG) {
+      *error = std::string(what) + " writes a PNG picture: name the output NAME.png";
+      return false;
+    }
+    if (o.lossless || presetGiven) {
+      *error = std::string(o.lossless ? "--lossless" : "--preset") + " is for videos, not " + what;
+      return false;
+    }
+    if (o.mode == CaptureMode::FRAME && (o.fromGiven || o.toGiven || o.noLoading)) {
+      *error = "--frame takes one time: --from, --to and --no-loading are for videos and sheets";
+      return false;
+    }
+    if (o.mode == CaptureMode::SHEET && scaleGiven) {
+      *error = "--sheet has a fixed size: --scale is for videos and frames";
+      return false;
+    }
+  } else {
+    if (o.kind == OutputKind::PNG) {
+      *error = o.output + ": a single picture needs --frame T or --sheet; frames of a video go into a FOLDER/";
+      return false;
+    }
+    if (o.lossless && o.kind == OutputKind::MP4) {
+      *error = "--lossless writes FFV1 and FLAC, which need .mkv, not .mp4";
+      return false;
+    }
+    if (presetGiven && (o.lossless || o.kind == OutputKind::FOLDER)) {
+      *error = "--preset tunes the H.264 encoder: it does not apply to lossless output or PNG frames";
+      return false;
+    }
+  }
+  if (o.noLoading && o.fromGiven && o.from < 0) {
+    *error = "--no-loading starts at 0, but --from asks for a loading frame";
+    return false;
+  }
+  if (o.fromGiven && o.toGiven && o.to <= o.from) {
+    *error = "--to must be later than --from";
+    return false;
+  }
+  if (o.preset.empty()) o.preset = DEFAULT_PRESET;
+  *out = o;
+  return true;
+}

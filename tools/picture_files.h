@@ -1,0 +1,34 @@
+// Writing what the capture tool produces apart from videos: frames as PNG (libpng), the sound
+// as a WAV file, and the whole-pixel scaling of frames.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Nearest scaling by a whole factor: every source pixel becomes a scale x scale block.
+// dst holds width * scale * height * scale pixels.
+void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_t* dst);
+
+// Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG. level is zlib's, 1 (fast,
+// for runs of frames) to 9. The file is written under a temporary name beside path and renamed
+// into place, so a failed or interrupted write leaves no partial picture. False with *error.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int level,
+              std::string* error);
+
+// A 16-bit stereo 44100 Hz WAV file written as it goes; Close writes the final sizes into the
+// header, so the file is whole up to the last Append.
+class WavWriter {
+ public:
+  ~WavWriter();
+  bool Open(const std::string& path, std::string* error);
+  bool Append(const int16_t* samples, int64_t frames, std::string* error);
+  bool Close(std::string* error);
+  int64_t Frames() const { return frames_; }
+
+ private:
+  std::FILE* file_ = nullptr;
+  std::string path_;
+  int64_t frames_ = 0;
+};
