@@ -172,7 +172,7 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   const std::string fifo = TempPath("fifo.mp3"), folder = TempPath("folder.mp3"), huge = TempPath("huge.mp3");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
   ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
-  WriteFile(huge, {});
+  WriteFile(huge, {0});
   ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(BASS_MAX_FILE_BYTES) + 1), 0);
   const std::string cannotPlay = "Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n";
   struct Case {
