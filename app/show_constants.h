@@ -22,8 +22,10 @@ constexpr double CUE_TIMES[CUE_COUNT] = {5.3, 10.6, 16.6, 22.2, 27.5, 33.1, 44.5
 
 // The brightest moment: the white double flash peaks here (with the solarize before it).
 constexpr double WHITE_FLASH_TIME = 22.0;
-// The music's volume falls from here in steps until the output stops (about 65.5 s).
+// The music's volume falls from here, a step of 1 every 0.12 s, and the output stops when it
+// reaches 0, 12 s later: the soundtrack must have ended by MUSIC_STOP_TIME.
 constexpr double MUSIC_FADE_START = 53.5;
+constexpr double MUSIC_STOP_TIME = MUSIC_FADE_START + 12.0;
 // The timeline's pi, as written; 14 * SHOW_PI ends the logo's pulse (43.98229715026 s).
 constexpr double SHOW_PI = 3.14159265359;
 

@@ -5,8 +5,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+
+#include "app/show_constants.h"
 
 namespace {
+
+// The event's lines, built from its facts.
+std::string Words(std::initializer_list<std::string> parts) {
+  std::string line;
+  for (const std::string& p : parts) line += (line.empty() ? "" : " ") + p;
+  return line;
+}
+const std::string NAME_AND_YEAR = Words({EVENT_NAME, EVENT_YEAR});
+const std::string PLACE = Words({EVENT_TOWN, EVENT_REGION});
+const std::string MONTH_AND_YEAR = Words({EVENT_MONTH, EVENT_YEAR});
 
 constexpr float PI = 3.14159265f;
 
@@ -98,10 +111,10 @@ Picture MakeTitle(const Fonts& fonts) {
   DrawFloorGrid(c, 150, {0.25f, 0.08f, 0.3f});
   DrawRing(c, 160, 84, 74, 3, Scaled(ORANGE, 0.55f), Scaled(MAGENTA, 0.45f));
   const TextLook name = {FONT_BOLD, 40, {WHITE, GOLD}, Scaled(ORANGE, 0.55f), 1};
-  DrawLine(c, fonts, "borvindalesk", 160, 78, Fitted(fonts, name, "borvindalesk", 300));
-  DrawLine(c, fonts, "20005", 160, 134, {FONT_BOLD, 52, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 3});
+  DrawLine(c, fonts, EVENT_NAME, 160, 78, Fitted(fonts, name, EVENT_NAME, 300));
+  DrawLine(c, fonts, EVENT_YEAR, 160, 134, {FONT_BOLD, 52, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 3});
   DrawLine(c, fonts, "invitation", 160, 186, {FONT_SANS, 14, {Scaled(WHITE, 0.85f), Scaled(WHITE, 0.85f)}, {0, 0, 0}, 5});
-  return {"data/title.png", c, false};
+  return {TITLE_PICTURE, c, false};
 }
 
 // The organising group's emblem: twin peaks inside a double ring, the name underneath.
@@ -124,56 +137,71 @@ Picture MakeLogo(const Fonts& fonts) {
              [=](float, float y) { return Mix(WHITE, ORANGE, std::clamp((y - (cy - 34)) / 64.0f, 0.0f, 1.0f)); });
   DrawSegment(c, cx - 48, base + 1, cx + 48, base + 1, 2, Scaled(CYAN, 0.9f));
   DrawLine(c, fonts, "mirtalo", 160, 176, {FONT_BOLD, 34, {WHITE, GOLD}, Scaled(ORANGE, 0.5f), 6});
-  return {"data/mirtalo.png", c, false};
+  return {LOGO_PICTURE, c, false};
 }
 
+// The competitions run under a white flash, a shake, blurs along the rows and the columns
+// (radius up to 31, twice) and a solarize. So: three lines of two entries, bold 28 pixels with
+// near-white cores and loose tracking, 46 rows apart, so a blur of moderate radius still
+// leaves each letter's core brighter than the gaps, and a column blur does not run two lines
+// into one.
 Picture MakeCompetitions(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "competitions", 160, 38, {FONT_BOLD, 32, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
-  DrawSegment(c, 40, 50, 280, 50, 2, Scaled(ORANGE, 0.8f));
-  const char* const left[] = {"demo", "intro 64k", "intro 4k"};
-  const char* const right[] = {"music", "graphics", "wild"};
-  const TextLook entry = {FONT_BOLD, 21, {WHITE, CYAN}, Scaled(BLUE, 0.45f), 0};
-  for (int i = 0; i < 3; ++i) {
-    DrawLine(c, fonts, left[i], 88, 86 + i * 34, entry);
-    DrawLine(c, fonts, right[i], 232, 86 + i * 34, entry);
-  }
-  DrawLine(c, fonts, "prizes for the best", 160, 188, {FONT_SANS, 13, {GOLD, GOLD}, {0, 0, 0}, 1});
-  return {"data/compo.png", c, false};
+  DrawLine(c, fonts, "competitions", 160, 38, {FONT_BOLD, 34, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
+  const char* const entries[] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
+  const TextLook entry = {FONT_BOLD, 28, {WHITE, Mix(WHITE, CYAN, 0.4f)}, Scaled(BLUE, 0.45f), 2};
+  for (int i = 0; i < 3; ++i) DrawLine(c, fonts, entries[i], 160, 92 + i * 46, Fitted(fonts, entry, entries[i], 300));
+  return {COMPETITIONS_PICTURE, c, false};
 }
 
-// The event's facts: edition, dates and place.
+// The facts and the credits cross-fade (61.5-63.5 s), one picture over the other, so their
+// lines interleave: the facts' four lines sit in rows the credits leave empty and the credits'
+// three in the facts' gaps (FACTS_BASELINES, CREDIT_BASELINES). The place is set like the
+// dates: white to gold with an orange glow.
+const int FACTS_BASELINES[4] = {20, 82, 136, 193};
+const int CREDIT_BASELINES[3] = {46, 108, 162};
+
 Picture MakeFacts(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "the 10th edition", 160, 36, {FONT_BOLD, 24, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, "11th - 13th", 160, 90, {FONT_BOLD, 44, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
-  DrawLine(c, fonts, "november 20005", 160, 130, Fitted(fonts, {FONT_BOLD, 32, {GOLD, ORANGE}, Scaled(ORANGE, 0.5f), 1},
-                                                         "november 20005", 300));
-  DrawSegment(c, 70, 146, 250, 146, 2, Scaled(MAGENTA, 0.8f));
-  DrawLine(c, fonts, "vorl quarne", 160, 182, {FONT_BOLD, 30, {CYAN, BLUE}, Scaled(BLUE, 0.6f), 2});
-  return {"data/end.png", c, false};
+  const TextLook date = {FONT_BOLD, 36, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
+  DrawLine(c, fonts, Words({"the", EVENT_EDITION, "edition"}), 160, FACTS_BASELINES[0], {FONT_BOLD, 22, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
+  DrawLine(c, fonts, Words({EVENT_FIRST_DAY, "-", EVENT_LAST_DAY}), 160, FACTS_BASELINES[1], date);
+  DrawLine(c, fonts, MONTH_AND_YEAR, 160, FACTS_BASELINES[2],
+           Fitted(fonts, {FONT_BOLD, 28, {Mix(WHITE, GOLD, 0.5f), GOLD}, Scaled(ORANGE, 0.5f), 1}, MONTH_AND_YEAR, 300));
+  DrawLine(c, fonts, PLACE, 160, FACTS_BASELINES[3], {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 2});
+  return {FACTS_PICTURE, c, false};
 }
 
+// Each row: the role in light cyan, right-aligned to a column, and the name in bold gold left
+// of it, with a dim sparkle between them; the block of both columns is centred.
 Picture MakeCredits(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  DrawLine(c, fonts, "credits", 160, 36, {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 3});
   struct Credit {
     const char* role;
     const char* who;
   };
-  const Credit credits[] = {{"code", "mirtalo"}, {"music", "dralvenk"}, {"pictures", "mirtalo"}, {"font", "dejavu"}};
-  const TextLook role = {FONT_SANS, 17, {Scaled(CYAN, 0.95f), Scaled(CYAN, 0.95f)}, {0, 0, 0}, 1};
-  const TextLook who = {FONT_BOLD, 22, {WHITE, GOLD}, Scaled(ORANGE, 0.45f), 1};
-  for (int i = 0; i < 4; ++i) {
-    const int y = 78 + i * 32;
-    const TextBlock r = RenderText(fonts, role.font, role.size, credits[i].role, role.tracking);
-    PaintMask(c, r.mask, 150 - r.mask.width, y - r.baseline, role.fill);
-    const TextBlock w = RenderText(fonts, who.font, who.size, credits[i].who, who.tracking);
-    AddMask(c, Blurred(w.mask, 2, 3), 168 - 6, y - w.baseline - 6, {who.glow, who.glow});
-    PaintMask(c, w.mask, 168, y - w.baseline, who.fill);
-    DrawSparkle(c, 159, y - 6, 5, GOLD);
+  const Credit credits[] = {{"code + pictures", "mirtalo"}, {"music", "dralvenk"}, {"font", "dejavu"}};
+  const TextLook role = {FONT_SANS, 18, {Scaled(CYAN, 0.95f), Scaled(CYAN, 0.95f)}, {0, 0, 0}, 1};
+  const TextLook who = {FONT_BOLD, 24, {WHITE, GOLD}, Scaled(ORANGE, 0.45f), 1};
+  TextBlock roles[3], names[3];
+  int roleWidth = 0, nameWidth = 0;
+  for (int i = 0; i < 3; ++i) {
+    roles[i] = RenderText(fonts, role.font, role.size, credits[i].role, role.tracking);
+    names[i] = RenderText(fonts, who.font, who.size, credits[i].who, who.tracking);
+    roleWidth = std::max(roleWidth, roles[i].mask.width);
+    nameWidth = std::max(nameWidth, names[i].mask.width);
   }
-  return {"data/cred.png", c, false};
+  constexpr int GAP = 20;
+  const int roleRight = (PICTURE_WIDTH - roleWidth - GAP - nameWidth) / 2 + roleWidth;
+  for (int i = 0; i < 3; ++i) {
+    const int y = CREDIT_BASELINES[i];
+    PaintMask(c, roles[i].mask, roleRight - roles[i].mask.width, y - roles[i].baseline, role.fill);
+    const int x = roleRight + GAP;
+    AddMask(c, Blurred(names[i].mask, 2, 3), x - 6, y - names[i].baseline - 6, {who.glow, who.glow});
+    PaintMask(c, names[i].mask, x, y - names[i].baseline, who.fill);
+    DrawSparkle(c, roleRight + GAP / 2.0f, y - 7, 4, Scaled(GOLD, 0.45f));
+  }
+  return {CREDITS_PICTURE, c, false};
 }
 
 Picture MakeSeeYou(const Fonts& fonts) {
@@ -181,12 +209,12 @@ Picture MakeSeeYou(const Fonts& fonts) {
   const TextLook big = {FONT_BOLD, 48, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
   DrawLine(c, fonts, "see you", 160, 78, big);
   DrawLine(c, fonts, "there!", 160, 126, big);
-  DrawLine(c, fonts, "borvindalesk 20005", 160, 164, {FONT_BOLD, 20, {CYAN, BLUE}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, "vorl quarne - 11th to 13th november", 160, 188,
+  DrawLine(c, fonts, NAME_AND_YEAR, 160, 164, {FONT_BOLD, 20, {CYAN, BLUE}, Scaled(BLUE, 0.5f), 1});
+  DrawLine(c, fonts, Words({PLACE, "-", EVENT_FIRST_DAY, "to", EVENT_LAST_DAY, EVENT_MONTH}), 160, 188,
            {FONT_SANS, 12, {Scaled(WHITE, 0.8f), Scaled(WHITE, 0.8f)}, {0, 0, 0}, 0});
   const float spots[][3] = {{36, 40, 9}, {286, 30, 7}, {270, 104, 10}, {48, 116, 6}, {22, 176, 5}, {300, 180, 6}};
   for (const auto& s : spots) DrawSparkle(c, s[0], s[1], s[2], Mix(GOLD, WHITE, 0.5f));
-  return {"data/seeyou.png", c, false};
+  return {FAREWELL_PICTURE, c, false};
 }
 
 // Shown for four seconds with grey noise (up to 63 per channel) added on top, so its colours
@@ -207,9 +235,9 @@ Picture MakeLoading(const Fonts& fonts) {
         [=](float x, float y) { return x >= bx && x <= bx + 9 && y >= y0 + 3 && y <= y1 - 3; },
         [=](float, float) { return Scaled(Mix(CYAN, MAGENTA, t), 0.55f + 0.3f * std::sin(t * PI)); });
   }
-  DrawLine(c, fonts, "borvindalesk 20005 invitation", 160, 176,
+  DrawLine(c, fonts, WINDOW_TITLE, 160, 176,
            {FONT_SANS, 12, {Scaled(WHITE, 0.6f), Scaled(WHITE, 0.6f)}, {0, 0, 0}, 1});
-  return {"data/loading.png", c, false};
+  return {LOADING_PICTURE, c, false};
 }
 
 }  // namespace
@@ -221,7 +249,7 @@ std::vector<Picture> MakePictures(const Fonts& fonts) {
   pictures.push_back(MakeCompetitions(fonts));
   pictures.push_back(MakeFacts(fonts));
   pictures.push_back(MakeCredits(fonts));
-  pictures.push_back({"data/blank.png", MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT), false});
+  pictures.push_back({BLANK_PICTURE, MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT), false});
   pictures.push_back(MakeSeeYou(fonts));
   pictures.push_back(MakeLoading(fonts));
   return pictures;

@@ -1,7 +1,8 @@
 // The arrangement. The piece is in A minor at about 136 beats per minute. Each section fits a
 // whole number of beats between its cue and the next one, so its tempo is (end - start) / beats
 // (131 to 140 bpm); bars are four beats and a section may end on a shorter bar, used for a
-// fill or a break into the next cue.
+// fill or a break into the next cue. The piece closes with a cadence (A minor - F - D minor -
+// E7) into a ringing A minor chord at FINAL_CHORD, which has died away by MUSIC_END.
 #include "content/song.h"
 
 #include <algorithm>
@@ -9,23 +10,31 @@
 
 namespace {
 
+// The cadence's 16 beats (135 bpm) end on the last chord; it rings for about three seconds and
+// the last of its reverberation is faded out over FINAL_FADE seconds before MUSIC_END.
+constexpr double FINAL_CHORD = 59.6;
+constexpr double FINAL_FADE = 1.2;
+// The sixteenth before a hit stays free of drums, so the hit starts on a quieter spectrum.
+constexpr double AIR_BEFORE_HIT = 0.09;
+
 struct Chord {
   int root;     // bass note
   int pad[4];   // pad voicing
 };
 
-enum ChordId { AM, FM, CM, GM, DM };
+enum ChordId { AM, FM, CM, GM, DM, E7 };
 const Chord CHORDS[] = {
     {45, {57, 60, 64, 67}},  // A minor 7
     {41, {57, 60, 65, 69}},  // F major
     {48, {55, 60, 64, 67}},  // C major
     {43, {55, 59, 62, 67}},  // G major
     {38, {57, 62, 65, 69}},  // D minor
+    {40, {56, 59, 62, 64}},  // E7: the dominant that leads back to A minor
 };
 
-enum Progression { PROG_HOLD, PROG_MAIN, PROG_SECOND, PROG_BREAK, PROG_BUILD };
+enum Progression { PROG_HOLD, PROG_MAIN, PROG_SECOND, PROG_BREAK, PROG_BUILD, PROG_CADENCE };
 const ChordId PROGRESSIONS[][4] = {
-    {AM, AM, AM, AM}, {AM, FM, CM, GM}, {DM, FM, GM, AM}, {FM, GM, AM, AM}, {FM, GM, GM, GM},
+    {AM, AM, AM, AM}, {AM, FM, CM, GM}, {DM, FM, GM, AM}, {FM, GM, AM, AM}, {FM, GM, GM, GM}, {AM, FM, DM, E7},
 };
 
 // Melodies on an eighth-note grid over four bars (32 eighths), repeated.
@@ -55,8 +64,8 @@ const Melody MELODIES[] = {{HOOK_A, 14}, {HOOK_B, 22}, {HOOK_C, 13}, {SLOW, 6}};
 enum Drums { DRUMS_NONE, DRUMS_BASIC, DRUMS_FULL, DRUMS_DRIVE, DRUMS_BUILD, DRUMS_HALF };
 enum BassStyle { BASS_NONE, BASS_HELD, BASS_OFFBEAT, BASS_OCTAVE, BASS_ROLL };
 // FILL: snare sixteenths over the last beats; BREAK: the last beats keep only pads and a
-// riser; RISER: a riser over the last beats while everything plays; FADE: the piece fades out.
-enum Ending { END_NONE, END_FILL, END_BREAK, END_RISER, END_FADE };
+// riser; RISER: a riser over the last beats while everything plays.
+enum Ending { END_NONE, END_FILL, END_BREAK, END_RISER };
 
 struct Section {
   double start;
@@ -71,30 +80,43 @@ struct Section {
   float padBrightness;
   Ending ending;
   int endingBeats;
-  bool hit;              // crash (and a kick) on the first beat
+  bool hit;              // crash, impact, chord stab (and a kick) on the first beat
+  float level;           // gain of everything but the hits: the sections' dynamics
+  double gridEnd = 0;    // where the beats end if not at the next section's start
 };
 
+// The competitions' beats end at the flash, where the 22.2 s cue's hit comes early: the flash
+// and the cue are 0.2 s apart, too close for two hits, and the eye sees the change at the
+// flash. The 22.2 s section starts with its groove and no second crash.
+// Levels: the peak from 33.1 s stands out (+2.5 dB over the sections before it), the breakdown
+// from 44.5 s drops 8 dB below the peak.
 const Section SECTIONS[] = {
-    {0.0, 12, PROG_HOLD, 1, DRUMS_NONE, BASS_NONE, MEL_NONE, 0, 0.05f, 0.7f, 0.3f, END_RISER, 4, true},
-    {CUE_TIMES[0], 12, PROG_MAIN, 1, DRUMS_BASIC, BASS_OFFBEAT, MEL_NONE, 0, 0.5f, 0.7f, 0.4f, END_NONE, 0, true},
-    {CUE_TIMES[1], 14, PROG_MAIN, 1, DRUMS_FULL, BASS_OFFBEAT, MEL_A, 0, 0.6f, 0.6f, 0.5f, END_FILL, 2, true},
-    {CUE_TIMES[2], 13, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 0, 0.7f, 0.8f, 0.6f, END_BREAK, 1, true},
-    {CUE_TIMES[3], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_B, 0, 0.8f, 0.8f, 0.6f, END_NONE, 0, true},
-    {CUE_TIMES[4], 13, PROG_SECOND, 1, DRUMS_FULL, BASS_OCTAVE, MEL_C, 0, 0.6f, 0.9f, 0.5f, END_FILL, 1, true},
-    {CUE_TIMES[5], 26, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 12, 0.9f, 1.0f, 0.7f, END_FILL, 2, true},
-    {CUE_TIMES[6], 11, PROG_BREAK, 1, DRUMS_NONE, BASS_HELD, MEL_SLOW, 0, 0.3f, 0.6f, 0.4f, END_RISER, 3, true},
-    {CUE_TIMES[7], 7, PROG_BUILD, 1, DRUMS_BUILD, BASS_OFFBEAT, MEL_NONE, 0, 0.6f, 1.0f, 0.5f, END_RISER, 7, true},
-    {CUE_TIMES[8], 32, PROG_MAIN, 1, DRUMS_HALF, BASS_HELD, MEL_SLOW, 0, 0.4f, 0.2f, 0.5f, END_NONE, 0, true},
-    {CODA_START, 56, PROG_MAIN, 2, DRUMS_NONE, BASS_NONE, MEL_NONE, 0, 0.3f, 0.15f, 0.3f, END_FADE, 0, false},
+    {0.0, 12, PROG_HOLD, 1, DRUMS_NONE, BASS_NONE, MEL_NONE, 0,
+     0.05f, 0.7f, 0.3f, END_RISER, 4, true, 1.0f},
+    {CUE_TIMES[CUE_WORDS], 12, PROG_MAIN, 1, DRUMS_BASIC, BASS_OFFBEAT, MEL_NONE, 0,
+     0.5f, 0.7f, 0.4f, END_NONE, 0, true, 0.8f},
+    {CUE_TIMES[CUE_BALL], 14, PROG_MAIN, 1, DRUMS_FULL, BASS_OFFBEAT, MEL_A, 0,
+     0.6f, 0.6f, 0.5f, END_FILL, 2, true, 0.75f},
+    {CUE_TIMES[CUE_COMPETITIONS], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 0,
+     0.7f, 0.8f, 0.6f, END_BREAK, 1, true, 0.75f, WHITE_FLASH_TIME},
+    {CUE_TIMES[CUE_SECOND_WORDS], 12, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_B, 0,
+     0.8f, 0.8f, 0.6f, END_NONE, 0, false, 0.75f},
+    {CUE_TIMES[CUE_THIRD_WORDS], 13, PROG_SECOND, 1, DRUMS_FULL, BASS_OCTAVE, MEL_C, 0,
+     0.6f, 0.9f, 0.5f, END_FILL, 1, true, 0.75f},
+    {CUE_TIMES[CUE_LOGO], 26, PROG_MAIN, 1, DRUMS_DRIVE, BASS_ROLL, MEL_A, 12,
+     0.9f, 1.0f, 0.7f, END_FILL, 2, true, 1.0f},
+    {CUE_TIMES[CUE_FACTS], 11, PROG_BREAK, 1, DRUMS_NONE, BASS_HELD, MEL_SLOW, 0,
+     0.3f, 0.6f, 0.4f, END_RISER, 3, true, 0.4f},
+    {CUE_TIMES[CUE_LAST_FLASH], 7, PROG_BUILD, 1, DRUMS_BUILD, BASS_OFFBEAT, MEL_NONE, 0,
+     0.6f, 1.0f, 0.5f, END_RISER, 7, true, 0.8f},
+    {CUE_TIMES[CUE_CLOSING_FADE], 16, PROG_CADENCE, 1, DRUMS_HALF, BASS_HELD, MEL_SLOW, 0,
+     0.4f, 0.2f, 0.5f, END_FILL, 2, true, 0.8f, FINAL_CHORD},
 };
 constexpr int SECTION_COUNT = sizeof SECTIONS / sizeof SECTIONS[0];
 
-// The coda closes with an eight-second fade, then half a second of silence before the loop.
-constexpr double FADE_SECONDS = 8.0;
-constexpr double SILENT_TAIL = 0.5;
 
 struct Buses {
-  StereoTrack drums, bass, pads, arp, lead, fx;
+  StereoTrack drums, bass, pads, arp, lead, fx, hits;  // hits are not scaled by the section level
   std::vector<double> kicks;  // times of every kick, for the pads' ducking
   Noise drumNoise{0x9E3779B9u};
   Noise padNoise{0x85EBCA6Bu};
@@ -107,6 +129,7 @@ struct Frame {
   int Beats() const { return s.beats; }
   double Time(double beats) const { return start + beats * beat; }
   bool InEnding(double beats) const { return beats >= s.beats - s.endingBeats; }
+  bool BeforeHit(double beats) const { return end - Time(beats) < AIR_BEFORE_HIT; }
   const Chord& ChordAt(double beats) const {
     const int bar = static_cast<int>(beats / 4);
     return CHORDS[PROGRESSIONS[s.progression][(bar / s.barsPerChord) % 4]];
@@ -120,16 +143,27 @@ void KickAt(Buses& b, double time, float gain) {
 
 void PlayDrums(Buses& b, const Frame& f) {
   const Section& s = f.s;
+  // Every section's end is followed by a hit: the drums leave it the last sixteenth.
+  auto kick = [&](double x, float gain) {
+    if (!f.BeforeHit(x)) KickAt(b, f.Time(x), gain);
+  };
+  auto snare = [&](double x, float gain) {
+    if (!f.BeforeHit(x)) Snare(b.drums, f.Time(x), gain, b.drumNoise);
+  };
+  auto hat = [&](double x, float gain, bool open, float pan) {
+    if (!f.BeforeHit(x)) HiHat(b.drums, f.Time(x), gain, open, pan, b.drumNoise);
+  };
   for (int beat = 0; beat < f.Beats(); ++beat) {
     const int inBar = beat % 4;
     const bool ending = f.InEnding(beat);
     if (ending && s.ending == END_BREAK) continue;
     if (ending && s.ending == END_FILL) {
-      KickAt(b, f.Time(beat), 0.9f);
+      kick(beat, 0.9f);
+      // The fill rises, but stays below the groove's backbeat: the hit after it is the event.
       for (int k = 0; k < 4; ++k) {
         const double x = beat + k * 0.25;
         const float rise = static_cast<float>((x - (s.beats - s.endingBeats)) / s.endingBeats);
-        Snare(b.drums, f.Time(x), 0.3f + 0.4f * rise, b.drumNoise);
+        snare(x, 0.2f + 0.25f * rise);
       }
       continue;
     }
@@ -137,40 +171,41 @@ void PlayDrums(Buses& b, const Frame& f) {
       case DRUMS_NONE:
         break;
       case DRUMS_BASIC:
-        KickAt(b, f.Time(beat), 0.9f);
-        HiHat(b.drums, f.Time(beat + 0.5), 0.35f, false, 0.3f, b.drumNoise);
+        kick(beat, 0.9f);
+        hat(beat + 0.5, 0.35f, false, 0.3f);
         break;
       case DRUMS_FULL:
-        KickAt(b, f.Time(beat), 0.95f);
-        if (inBar % 2 == 1) Snare(b.drums, f.Time(beat), 0.6f, b.drumNoise);
-        HiHat(b.drums, f.Time(beat), 0.2f, false, -0.3f, b.drumNoise);
-        HiHat(b.drums, f.Time(beat + 0.5), 0.35f, false, 0.3f, b.drumNoise);
+        kick(beat, 0.95f);
+        if (inBar % 2 == 1) snare(beat, 0.5f);
+        hat(beat, 0.2f, false, -0.3f);
+        hat(beat + 0.5, 0.35f, false, 0.3f);
         break;
       case DRUMS_DRIVE:
-        KickAt(b, f.Time(beat), 1.0f);
-        if (inBar % 2 == 1) Snare(b.drums, f.Time(beat), 0.65f, b.drumNoise);
+        kick(beat, 1.0f);
+        if (inBar % 2 == 1) snare(beat, 0.5f);
         for (int k = 0; k < 4; ++k) {
           if (k == 2) {
-            HiHat(b.drums, f.Time(beat + 0.5), 0.3f, true, 0.2f, b.drumNoise);
+            hat(beat + 0.5, 0.3f, true, 0.2f);
           } else {
-            HiHat(b.drums, f.Time(beat + k * 0.25), k == 0 ? 0.22f : 0.15f, false, -0.4f, b.drumNoise);
+            hat(beat + k * 0.25, k == 0 ? 0.22f : 0.15f, false, -0.4f);
           }
         }
         break;
       case DRUMS_BUILD: {
-        // Snares double their rate halfway and grow louder toward the cue.
-        KickAt(b, f.Time(beat), 0.9f);
+        // Snares double their rate halfway and grow louder toward the cue, up to the groove's
+        // backbeat level, not beyond: the hit after them is the event.
+        kick(beat, 0.9f);
         const int hits = beat < f.Beats() / 2 ? 2 : 4;
         for (int k = 0; k < hits; ++k) {
           const double x = beat + static_cast<double>(k) / hits;
-          Snare(b.drums, f.Time(x), 0.25f + 0.45f * static_cast<float>(x / f.Beats()), b.drumNoise);
+          snare(x, 0.2f + 0.3f * static_cast<float>(x / f.Beats()));
         }
         break;
       }
       case DRUMS_HALF:
-        if (inBar == 0 || (inBar == 2 && beat + 1 < f.Beats())) KickAt(b, f.Time(beat + (inBar == 2 ? 0.5 : 0)), 0.8f);
-        if (inBar == 2) Snare(b.drums, f.Time(beat), 0.5f, b.drumNoise);
-        HiHat(b.drums, f.Time(beat + 0.5), 0.2f, false, 0.3f, b.drumNoise);
+        if (inBar == 0 || (inBar == 2 && beat + 1 < f.Beats())) kick(beat + (inBar == 2 ? 0.5 : 0), 0.8f);
+        if (inBar == 2) snare(beat, 0.4f);
+        hat(beat + 0.5, 0.2f, false, 0.3f);
         break;
     }
   }
@@ -250,12 +285,28 @@ void PlayPads(Buses& b, const Frame& f) {
   }
 }
 
+// A cue's hit: crash, impact and a bright stab of the chord, all starting within a millisecond,
+// so that for a moment every band rises at once. kick: also a kick (where the drums have none).
+void PlayHit(Buses& b, double time, const Chord& chord, bool kick) {
+  Crash(b.hits, time, 1.0f, b.fxNoise);
+  Impact(b.hits, time, 0.7f, b.fxNoise);
+  for (int k = 0; k < 4; ++k) Pluck(b.hits, {time, 0.12, chord.pad[k] + 12, 1.0f}, 0.22f, k % 2 ? 0.5f : -0.5f, 1.0f);
+  if (kick) KickAt(b, time, 1.0f);
+}
+
+// The last chord: A minor struck as chimes over a low A, with pads that swell out of the hit
+// and release over three seconds; all of it rings down into the reverberation.
+void PlayFinalChord(Buses& b, double time) {
+  const Chord& chord = CHORDS[AM];
+  PlayHit(b, time, chord, true);
+  const int bells[] = {45, 57, 64, 69, 72, 76};
+  for (int k = 0; k < 6; ++k) Chime(b.hits, time + k * 0.012, bells[k], k == 0 ? 0.22f : 0.12f, (k - 2.5f) * 0.15f, 0.9);
+  for (int midi : chord.pad) Pad(b.pads, {time, 0.5, midi, 0.8f}, 0.22f, 0.5f, b.padNoise, 3.0);
+}
+
 void PlayEffects(Buses& b, const Frame& f) {
   const Section& s = f.s;
-  if (s.hit) {
-    Crash(b.fx, f.start, 0.6f, b.fxNoise);
-    if (s.drums == DRUMS_NONE) KickAt(b, f.start, 1.0f);
-  }
+  if (s.hit) PlayHit(b, f.start, f.ChordAt(0), s.drums == DRUMS_NONE);
   if (s.ending == END_RISER || s.ending == END_BREAK) {
     const double length = s.endingBeats * f.beat;
     Riser(b.fx, f.end - length, length, 0.5f, b.fxNoise);
@@ -276,14 +327,34 @@ void Duck(StereoTrack& track, std::vector<double> kicks) {
   }
 }
 
+// The sections' levels as a gain per frame, moving to each new level over 10 ms at the
+// section's start (under its hit).
+std::vector<float> SectionLevels(size_t frames) {
+  std::vector<float> gain(frames, SECTIONS[0].level);
+  for (int i = 1; i < SECTION_COUNT; ++i) {
+    const float from = SECTIONS[i - 1].level, to = SECTIONS[i].level;
+    const size_t first = static_cast<size_t>(SECTIONS[i].start * SAMPLE_RATE), ramp = SAMPLE_RATE / 100;
+    for (size_t k = first; k < frames; ++k)
+      gain[k] = k - first < ramp ? from + (to - from) * static_cast<float>(k - first) / ramp : to;
+  }
+  return gain;
+}
+
+void Scale(StereoTrack& track, const std::vector<float>& gain) {
+  for (size_t i = 0; i < track.Frames(); ++i) {
+    track.left[i] *= gain[i];
+    track.right[i] *= gain[i];
+  }
+}
+
 }  // namespace
 
 StereoTrack ComposeSong() {
   Buses b;
-  for (StereoTrack* t : {&b.drums, &b.bass, &b.pads, &b.arp, &b.lead, &b.fx}) *t = MakeTrack(SONG_SECONDS);
+  for (StereoTrack* t : {&b.drums, &b.bass, &b.pads, &b.arp, &b.lead, &b.fx, &b.hits}) *t = MakeTrack(SONG_SECONDS);
   for (int i = 0; i < SECTION_COUNT; ++i) {
     const Section& s = SECTIONS[i];
-    const double end = i + 1 < SECTION_COUNT ? SECTIONS[i + 1].start : SONG_SECONDS - SILENT_TAIL;
+    const double end = s.gridEnd > 0 ? s.gridEnd : SECTIONS[i + 1].start;
     const Frame f{s, s.start, end, (end - s.start) / s.beats};
     PlayDrums(b, f);
     PlayBass(b, f);
@@ -292,8 +363,13 @@ StereoTrack ComposeSong() {
     PlayPads(b, f);
     PlayEffects(b, f);
   }
+  // The 22.2 s section's hit, with the flash; its chord is that section's first.
+  PlayHit(b, WHITE_FLASH_TIME, CHORDS[PROGRESSIONS[SECTIONS[1 + CUE_SECOND_WORDS].progression][0]], true);
+  PlayFinalChord(b, FINAL_CHORD);
   Duck(b.pads, b.kicks);
   Duck(b.arp, b.kicks);
+  const std::vector<float> levels = SectionLevels(b.drums.Frames());
+  for (StereoTrack* t : {&b.drums, &b.bass, &b.pads, &b.arp, &b.lead, &b.fx}) Scale(*t, levels);
 
   // Echo times in the main tempo: three sixteenths for the arpeggio, a dotted eighth for the lead.
   const double beat = 60.0 / 136.0;
@@ -306,23 +382,26 @@ StereoTrack ComposeSong() {
   MixInto(master, b.lead, 0.8f);
   MixInto(master, PingPongDelay(b.lead, beat * 0.75, 0.35f), 0.35f);
   MixInto(master, b.fx, 0.8f);
+  MixInto(master, b.hits, 0.8f);
   StereoTrack send = MakeTrack(SONG_SECONDS);
   MixInto(send, b.pads, 1.0f);
   MixInto(send, b.lead, 0.7f);
   MixInto(send, b.fx, 0.5f);
+  MixInto(send, b.hits, 0.5f);
   MixInto(send, b.arp, 0.4f);
   MixInto(master, Reverb(send, 0.84f, 0.3f), 0.6f);
 
   // Soft saturation: the loudest peak is driven to tanh(2) = 0.96, which rounds off the kick
   // transients (about 4 dB of crest) while anything below a quarter of the peak stays nearly
-  // linear. Then the whole piece is scaled to SONG_PEAK and the coda's fade applied.
+  // linear. Then the whole piece is scaled to SONG_PEAK, and the last chord's reverberation
+  // faded out (a raised cosine) to exact silence at MUSIC_END.
   const double peak = Peak(master);
   const double drive = peak > 0 ? 2.0 / peak : 1.0;
-  const double fadeEnd = SONG_SECONDS - SILENT_TAIL;
   const double gain = SONG_PEAK / std::tanh(2.0);
   for (size_t i = 0; i < master.Frames(); ++i) {
     const double t = static_cast<double>(i) / SAMPLE_RATE;
-    const double fade = std::clamp((fadeEnd - t) / FADE_SECONDS, 0.0, 1.0);
+    const double x = std::clamp((MUSIC_END - t) / FINAL_FADE, 0.0, 1.0);
+    const double fade = 0.5 - 0.5 * std::cos(M_PI * x);
     master.left[i] = static_cast<float>(std::tanh(master.left[i] * drive) * gain * fade);
     master.right[i] = static_cast<float>(std::tanh(master.right[i] * drive) * gain * fade);
   }

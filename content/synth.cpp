@@ -175,6 +175,21 @@ void Crash(StereoTrack& out, double time, float gain, Noise& noise) {
   }
 }
 
+void Impact(StereoTrack& out, double time, float gain, Noise& noise) {
+  const double length = 1.2;
+  const size_t start = FrameOf(time), n = FrameOf(length);
+  double phase = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i * DT;
+    phase += (55.0 + 55.0 * std::exp(-t * 30.0)) * DT;
+    const double fade = Onset(t, 0.0008) * (1.0 - t / length);
+    const double boom = std::sin(2 * PI * phase) * std::exp(-t * 4.0);
+    const double burstL = noise.Next() * std::exp(-t * 50.0), burstR = noise.Next() * std::exp(-t * 50.0);
+    out.Add(start + i, static_cast<float>((boom + 0.7 * burstL) * fade * gain),
+            static_cast<float>((boom + 0.7 * burstR) * fade * gain));
+  }
+}
+
 void Riser(StereoTrack& out, double start, double length, float gain, Noise& noise) {
   const size_t first = FrameOf(start), n = FrameOf(length);
   Svf bpL, bpR;
@@ -187,8 +202,9 @@ void Riser(StereoTrack& out, double start, double length, float gain, Noise& noi
     }
     bpL.Run(noise.Next());
     bpR.Run(noise.Next());
-    // Grows with x^2 and closes in the last 15 ms, so the hit that follows lands on silence.
-    const double tail = std::min(1.0, (length - i * DT) / 0.015);
+    // Grows with x^2 and closes over the last 80 ms, so the hit that follows lands on a
+    // quieter spectrum and stands out as the strongest onset around it.
+    const double tail = std::min(1.0, (length - i * DT) / 0.08);
     const double amp = x * x * tail * gain;
     out.Add(first + i, static_cast<float>(bpL.band * amp), static_cast<float>(bpR.band * amp));
   }
@@ -255,8 +271,7 @@ void Pluck(StereoTrack& out, const Note& note, float gain, float pan, float brig
 }
 
 // Six detuned saws, three per side, through a gentle low-pass; slow attack and release.
-void Pad(StereoTrack& out, const Note& note, float gain, float brightness, Noise& noise) {
-  const double release = 0.9;
+void Pad(StereoTrack& out, const Note& note, float gain, float brightness, Noise& noise, double release) {
   const size_t start = FrameOf(note.start), n = FrameOf(note.length + release);
   const double hz = MidiToHz(note.midi);
   const double cents[6] = {-14, -5, 7, -7, 4, 13};
@@ -278,6 +293,25 @@ void Pad(StereoTrack& out, const Note& note, float gain, float brightness, Noise
     lpR.Run(r);
     const double env = Adsr(t, note.length, 0.35, 0.6, 0.8, release) * note.velocity * gain / 3.0;
     out.Add(start + i, static_cast<float>(lpL.low * env), static_cast<float>(lpR.low * env));
+  }
+}
+
+void Chime(StereoTrack& out, double time, int midi, float gain, float pan, double decay) {
+  const double partials[4] = {1.0, 2.0, 3.0, 4.2};
+  const double levels[4] = {1.0, 0.35, 0.15, 0.08};
+  const double speed[4] = {1.0, 1.8, 3.0, 6.0};  // decay rate relative to the fundamental's
+  const double length = decay * 9.2;              // e^-9.2 = -80 dB
+  const size_t start = FrameOf(time), n = FrameOf(length);
+  const double hz = MidiToHz(midi);
+  const float l = 0.5f * (1.0f - pan) + 0.25f, r = 0.5f * (1.0f + pan) + 0.25f;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i * DT;
+    double v = 0;
+    for (int k = 0; k < 4; ++k)
+      if (hz * partials[k] < SAMPLE_RATE * 0.45)
+        v += levels[k] * std::sin(2 * PI * hz * partials[k] * t) * std::exp(-t * speed[k] / decay);
+    const float s = static_cast<float>(v * Onset(t, 0.002) * (1.0 - t / length) * gain);
+    out.Add(start + i, s * l, s * r);
   }
 }
 

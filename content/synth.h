@@ -41,6 +41,9 @@ void Kick(StereoTrack& out, double time, float gain);
 void Snare(StereoTrack& out, double time, float gain, Noise& noise);
 void HiHat(StereoTrack& out, double time, float gain, bool open, float pan, Noise& noise);
 void Crash(StereoTrack& out, double time, float gain, Noise& noise);
+// The body of a cue's hit under the crash: a burst of unfiltered noise (gone in 60 ms) over a
+// 55 Hz boom that falls from 110 Hz; it starts energy in every band at once; 1.2 s.
+void Impact(StereoTrack& out, double time, float gain, Noise& noise);
 // Band-passed noise sweeping up from 300 Hz to 9 kHz and growing louder over `length`.
 void Riser(StereoTrack& out, double start, double length, float gain, Noise& noise);
 
@@ -57,7 +60,12 @@ double MidiToHz(double midi);
 void Bass(StereoTrack& out, const Note& note, float gain, float brightness);
 void Lead(StereoTrack& out, const Note& note, float gain);
 void Pluck(StereoTrack& out, const Note& note, float gain, float pan, float brightness);
-void Pad(StereoTrack& out, const Note& note, float gain, float brightness, Noise& noise);
+// release: seconds of the linear fade after the note's length.
+void Pad(StereoTrack& out, const Note& note, float gain, float brightness, Noise& noise, double release = 0.9);
+// A struck bell-like tone: sines on partials 1, 2, 3 and 4.2, the upper ones dying faster, the
+// whole decaying with time constant `decay` (level -8.7 dB per `decay` seconds); lasts until it
+// is below -80 dB.
+void Chime(StereoTrack& out, double time, int midi, float gain, float pan, double decay);
 
 // Ping-pong echo: the left input repeats on the right and back, `feedback` per repeat,
 // darkened by a one-pole low-pass in the loop. Returns only the echoes.

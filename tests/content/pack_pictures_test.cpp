@@ -8,6 +8,7 @@
 
 #include "app/manifest.h"
 #include "content/built_content.h"
+#include "tools/text_lines.h"
 
 namespace {
 
@@ -36,6 +37,29 @@ double LitShare(const Decoded& d) {
   return static_cast<double>(lit) / (d.rgb.size() / 3);
 }
 
+int LumaAt(const Decoded& d, size_t i) {
+  return Luma(static_cast<uint32_t>(d.rgb[3 * i]) << 16 | d.rgb[3 * i + 1] << 8 | d.rgb[3 * i + 2]);
+}
+
+std::vector<TextLine> LinesOf(const Decoded& d) {
+  std::vector<int> luma(static_cast<size_t>(d.width) * d.height);
+  for (size_t i = 0; i < luma.size(); ++i) luma[i] = LumaAt(d, i);
+  return FindTextLines(luma, d.width, d.height);
+}
+
+// Mean luminance of a line's letters, and the share of them that is near white (>= 230).
+double MeanLetterLuma(const Decoded& d, const TextLine& line) {
+  double sum = 0;
+  for (int i : line.letters) sum += LumaAt(d, i);
+  return sum / std::max<size_t>(1, line.letters.size());
+}
+double CoreShare(const Decoded& d, const TextLine& line) {
+  size_t core = 0;
+  for (int i : line.letters)
+    if (LumaAt(d, i) >= 230) ++core;
+  return static_cast<double>(core) / std::max<size_t>(1, line.letters.size());
+}
+
 class BuiltPack : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,6 +69,12 @@ class BuiltPack : public ::testing::Test {
     ASSERT_EQ(std::string(pack.begin(), pack.begin() + 19), "Grumblox!_quenthrix");
     ASSERT_TRUE(ParsePack(pack, &entries));
     BuildManifest(manifest, wordPaths);
+  }
+  Decoded Picture(int index) {
+    Decoded d;
+    const PackEntry* e = FindEntry(entries, manifest[index].path);
+    EXPECT_TRUE(e && DecodePng(e->data, &d)) << manifest[index].path;
+    return d;
   }
   std::vector<PackEntry> entries;
   ManifestEntry manifest[MANIFEST_SIZE];
@@ -111,6 +141,42 @@ TEST_F(BuiltPack, WordPicturesShareOneHeight) {
     heights.insert(d.height);
   }
   EXPECT_EQ(heights.size(), 1u);
+}
+
+// The competitions are shown under blurs along the rows and the columns: a title and three
+// lines at most, each at least 20 rows of letters, 12 empty rows or more between them, and
+// entries whose letters are mostly near-white cores.
+TEST_F(BuiltPack, CompetitionsHaveFewLargeWidelySpacedLines) {
+  const Decoded d = Picture(IMAGE_COMPETITIONS);
+  const std::vector<TextLine> lines = LinesOf(d);
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_LE(lines.size(), 4u);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    EXPECT_GE(lines[k].bottom - lines[k].top, 20) << "line " << k + 1;
+    if (k == 0) continue;
+    EXPECT_GE(lines[k].top - lines[k - 1].bottom, 12) << "lines " << k << " and " << k + 1;
+    EXPECT_GT(CoreShare(d, lines[k]), 0.5) << "line " << k + 1;
+  }
+}
+
+// The facts: the edition, the dates, the month and the place; the place line is as bright as
+// the dates (it was the weakest fact, a blue 149 against 218).
+TEST_F(BuiltPack, FactsPlaceIsAsStrongAsTheDates) {
+  const Decoded d = Picture(IMAGE_FACTS);
+  const std::vector<TextLine> lines = LinesOf(d);
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_GE(MeanLetterLuma(d, lines[3]), 0.95 * MeanLetterLuma(d, lines[1]));
+}
+
+// The credits cross-fade over the facts: no credits line shares a row (with two rows to
+// spare) with a facts line, so the two pictures interleave instead of overprinting.
+TEST_F(BuiltPack, CreditsRowsMissTheFactsRows) {
+  const std::vector<TextLine> facts = LinesOf(Picture(IMAGE_FACTS)), credits = LinesOf(Picture(IMAGE_CREDITS));
+  ASSERT_FALSE(credits.empty());
+  for (const TextLine& c : credits)
+    for (const TextLine& f : facts)
+      EXPECT_TRUE(c.bottom + 2 <= f.top || f.bottom + 2 <= c.top)
+          << "credits rows " << c.top << "-" << c.bottom - 1 << " meet facts rows " << f.top << "-" << f.bottom - 1;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The built soundtrack decoded with libmpg123: format, length, level, and the hits on the
-// show's cue times.
+// The built soundtrack decoded with libmpg123: format, length, level, the hits on the show's
+// cue times and its flash, the sections' levels and the silence after the ending.
 #include <gtest/gtest.h>
 #include <mpg123.h>
 
@@ -8,63 +8,23 @@
 
 #include "app/manifest.h"
 #include "content/built_content.h"
+#include "content/song.h"
+#include "content/soundtrack_analysis.h"
 
 namespace {
-
-struct DecodedTrack {
-  long rate = 0;
-  int channels = 0;
-  int layer = 0;
-  mpg123_version version = MPG123_1_0;
-  int kbits = 0;
-  std::vector<float> samples;  // interleaved
-};
-
-std::string Decode(const std::string& path, DecodedTrack* out) {
-  mpg123_init();
-  int err = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
-  if (!mh) return "mpg123_new failed";
-  mpg123_format_none(mh);
-  mpg123_format(mh, 44100, MPG123_STEREO | MPG123_MONO, MPG123_ENC_FLOAT_32);
-  if (mpg123_open(mh, path.c_str()) != MPG123_OK) {
-    mpg123_delete(mh);
-    return "cannot open " + path;
-  }
-  int encoding = 0;
-  if (mpg123_getformat(mh, &out->rate, &out->channels, &encoding) != MPG123_OK) {
-    mpg123_delete(mh);
-    return "not MPEG audio";
-  }
-  mpg123_frameinfo info;
-  if (mpg123_info(mh, &info) == MPG123_OK) {
-    out->layer = info.layer;
-    out->version = static_cast<mpg123_version>(info.version);
-    out->kbits = info.vbr == MPG123_CBR ? info.bitrate : info.abr_rate;
-  }
-  std::vector<unsigned char> buffer(1 << 16);
-  for (;;) {
-    size_t done = 0;
-    const int r = mpg123_read(mh, buffer.data(), buffer.size(), &done);
-    const float* f = reinterpret_cast<const float*>(buffer.data());
-    out->samples.insert(out->samples.end(), f, f + done / sizeof(float));
-    if (r == MPG123_DONE) break;
-    if (r != MPG123_OK && r != MPG123_NEW_FORMAT) {
-      mpg123_delete(mh);
-      return std::string("decoding failed: ") + mpg123_plain_strerror(r);
-    }
-  }
-  mpg123_delete(mh);
-  return "";
-}
 
 class BuiltSoundtrack : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     track = new DecodedTrack;
-    if (CONTENT_BUILT) error = Decode(SHOW_DIR + "/" + MUSIC_PATH, track);
+    curve = new OnsetCurve;
+    if (CONTENT_BUILT) error = DecodeMp3(SHOW_DIR + "/" + MUSIC_PATH, track);
+    if (error.empty()) *curve = SpectralFlux(MonoMix(*track), track->rate);
   }
-  static void TearDownTestSuite() { delete track; }
+  static void TearDownTestSuite() {
+    delete track;
+    delete curve;
+  }
   void SetUp() override {
     SKIP_UNLESS_CONTENT_BUILT();
     ASSERT_EQ(error, "");
@@ -79,10 +39,12 @@ class BuiltSoundtrack : public ::testing::Test {
   }
 
   static DecodedTrack* track;
+  static OnsetCurve* curve;
   static std::string error;
 };
 
 DecodedTrack* BuiltSoundtrack::track = nullptr;
+OnsetCurve* BuiltSoundtrack::curve = nullptr;
 std::string BuiltSoundtrack::error;
 
 TEST_F(BuiltSoundtrack, IsStereoMpegLayer3AtTheShowsRate) {
@@ -92,7 +54,7 @@ TEST_F(BuiltSoundtrack, IsStereoMpegLayer3AtTheShowsRate) {
   EXPECT_EQ(head[1] & 0xE0, 0xE0);
   EXPECT_EQ(track->rate, 44100);
   EXPECT_EQ(track->channels, 2);
-  EXPECT_EQ(track->version, MPG123_1_0);
+  EXPECT_EQ(track->version, static_cast<int>(MPG123_1_0));
   EXPECT_EQ(track->layer, 3);
   EXPECT_GE(track->kbits, 160);
 }
@@ -106,13 +68,51 @@ TEST_F(BuiltSoundtrack, LastsAtLeastSeventySecondsAndStaysBelowMinusOneDecibel) 
   EXPECT_GT(peak, 0.5f) << "the track is nearly silent";
 }
 
-// Each section starts on one of the show's cue times with a hit: the tenth of a second after
-// the cue is clearly louder than the tenth before it.
-TEST_F(BuiltSoundtrack, HitsOnTheShowsCueTimes) {
-  for (double cue : CUE_TIMES) {
-    const double before = Rms(cue - 0.1, cue), after = Rms(cue, cue + 0.1);
-    EXPECT_GT(after, 1.3 * before) << "no hit at " << cue << " s";
+// Each section starts on one of the show's cue times with a hit, and the white flash has one:
+// the tenth of a second after it is clearly louder than the tenth before, and its onset is the
+// strongest of the two seconds around it, so no fill or build before it and no beat after it
+// outdoes it. The 22.2 s cue comes 0.2 s after the flash: its hit is the flash's, and the
+// strongest onset around that cue is the flash's too.
+TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashAreTheStrongestOnsetsAroundThem) {
+  std::vector<double> times = {WHITE_FLASH_TIME};
+  for (double cue : CUE_TIMES)
+    if (cue != CUE_TIMES[CUE_SECOND_WORDS]) times.push_back(cue);
+  for (double t : times) {
+    const double before = Rms(t - 0.1, t), after = Rms(t, t + 0.1);
+    EXPECT_GT(after, 1.3 * before) << "no hit at " << t << " s";
+    const OnsetAt m = MeasureOnset(*curve, t);
+    EXPECT_GT(m.ratio, 1.0) << "at " << t << " s the onset (" << m.strength << ") is outdone at " << m.rivalTime
+                            << " s (" << m.rival << ")";
   }
+  const OnsetAt flash = MeasureOnset(*curve, WHITE_FLASH_TIME), cue = MeasureOnset(*curve, CUE_TIMES[CUE_SECOND_WORDS]);
+  EXPECT_NEAR(cue.rivalTime, flash.onsetTime, 0.03) << "the strongest onset around the 22.2 s cue is not the flash's";
+}
+
+// The peak section from the logo is louder than the sections before it, and the breakdown of
+// the facts clearly quieter than the peak.
+TEST_F(BuiltSoundtrack, PeakStandsOutAndBreakdownDrops) {
+  const double before = RmsDb(*track, CUE_TIMES[CUE_BALL], CUE_TIMES[CUE_LOGO] - 0.1);
+  const double peak = RmsDb(*track, CUE_TIMES[CUE_LOGO], CUE_TIMES[CUE_FACTS]);
+  const double breakdown = RmsDb(*track, CUE_TIMES[CUE_FACTS], CUE_TIMES[CUE_LAST_FLASH]);
+  EXPECT_GE(peak - before, 1.5) << "peak " << peak << " dBFS, before it " << before << " dBFS";
+  EXPECT_GE(peak - breakdown, 6.0) << "peak " << peak << " dBFS, breakdown " << breakdown << " dBFS";
+}
+
+// The piece ends inside the show's volume fade: its last chord still rings two seconds
+// before MUSIC_END, has decayed by its last second, and after MUSIC_END the track is silent,
+// so the show's stop of the output at MUSIC_STOP_TIME cuts nothing off.
+TEST_F(BuiltSoundtrack, EndsWithARingingChordAndThenSilence) {
+  const double seconds = track->samples.size() / 2.0 / 44100.0;
+  ASSERT_GT(seconds, MUSIC_STOP_TIME);
+  static_assert(MUSIC_END < MUSIC_STOP_TIME, "the music ends before the show stops it");
+  const double ringing = RmsDb(*track, MUSIC_END - 4.0, MUSIC_END - 2.0);
+  const double last = RmsDb(*track, MUSIC_END - 1.0, MUSIC_END);
+  // As heard: the show's volume falls linearly from MUSIC_FADE_START to 0 at MUSIC_STOP_TIME.
+  const double volume = (MUSIC_STOP_TIME - (MUSIC_END - 3.0)) / (MUSIC_STOP_TIME - MUSIC_FADE_START);
+  EXPECT_GT(ringing + 20 * std::log10(volume), -40.0) << "the last chord is barely heard through the show's fade";
+  EXPECT_LT(last, ringing - 15.0) << "the music stops instead of dying away";
+  // The encoder's frames spread a little around the last sound: allow 30 ms.
+  EXPECT_LT(PeakIn(*track, MUSIC_END + 0.03, seconds), 1e-4) << "sound after the ending";
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ std::string FrameHashes() { return showtest::ProgramDir() + "/frame_hashes"; }
 RunResult RunFrameHashes(const std::vector<std::string>& args) {
   ScratchDir dir("frames");
   dir.LinkContent();
-  RunResult r = RunProgram(FrameHashes(), args, dir.path, {}, 120);
+  // A limit against a hang, not a time to meet: the sanitizer build takes minutes.
+  RunResult r = RunProgram(FrameHashes(), args, dir.path, {}, 900);
   EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH})) << "left behind by the run";
   return r;
 }
