@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -165,13 +166,18 @@ TEST_F(MusicPlayerTest, TheEndOfAModuleClearsPlaying) {
 
 TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string garbage = TempPath("garbage.mp3");
+  // The death tests re-run this body in a child process, which ends inside the statement: the
+  // files have fixed names in this build tree, are made by whichever process comes first, and
+  // are removed by the parent at the end.
+  const std::string dir = std::string(INTRO_SHOW_DIR) + "/../music_player_failures";
+  mkdir(dir.c_str(), 0777);
+  const std::string garbage = dir + "/garbage.mp3";
   WriteFile(garbage, std::vector<uint8_t>(5000, 0x5A));
   // A FIFO would block a plain open until a writer comes; a directory reports a size of
   // 2^63 - 1; a file above the limit is refused before it is read (this one is sparse).
-  const std::string fifo = TempPath("fifo.mp3"), folder = TempPath("folder.mp3"), huge = TempPath("huge.mp3");
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
-  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  const std::string fifo = dir + "/fifo.mp3", folder = dir + "/folder.mp3", huge = dir + "/huge.mp3";
+  ASSERT_TRUE(mkfifo(fifo.c_str(), 0666) == 0 || errno == EEXIST);
+  ASSERT_TRUE(mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST);
   WriteFile(huge, {0});
   ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(BASS_MAX_FILE_BYTES) + 1), 0);
   const std::string cannotPlay = "Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n";
@@ -184,20 +190,19 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
       {"missing file", "/nonexistent/dralvenk - quenthrix.mp3", "dummy",
        "/nonexistent/dralvenk - quenthrix.mp3: cannot open: No such file or directory\n.*" + cannotPlay},
       {"garbage file", garbage, "dummy",
-       "_garbage.mp3: neither an MPEG audio stream nor a tracker module the player reads\n.*Error\\(" +
+       garbage + ": neither an MPEG audio stream nor a tracker module the player reads\n.*Error\\(" +
            std::to_string(BASS_ERROR_FORMAT) + "\\): Can't play the file\n"},
-      {"FIFO", fifo, "dummy", "_fifo.mp3: is a FIFO, not a regular file\n.*" + cannotPlay},
-      {"directory", folder, "dummy", "_folder.mp3: is a directory, not a regular file\n.*" + cannotPlay},
+      {"FIFO", fifo, "dummy", fifo + ": is a FIFO, not a regular file\n.*" + cannotPlay},
+      {"directory", folder, "dummy", folder + ": is a directory, not a regular file\n.*" + cannotPlay},
       {"larger than the limit", huge, "dummy",
-       "_huge.mp3: file of 67108865 bytes is larger than the limit of 67108864 bytes\n.*" + cannotPlay},
+       huge + ": file of 67108865 bytes is larger than the limit of 67108864 bytes\n.*" + cannotPlay},
       {"no output device", SINE, "no-such-driver",
        "Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     // The message goes to stdout; the death test reads stderr, so stdout is sent there. The
-    // line naming the file comes first, on stderr (the child's temporary names carry its own
-    // process number, so only their ends are compared).
+    // line naming the file comes first, on stderr.
     EXPECT_EXIT(
         {
           setenv("SDL_AUDIODRIVER", c.driver, 1);
@@ -208,7 +213,7 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
         },
         ::testing::ExitedWithCode(1), c.expected);
   }
-  for (const std::string& path : {garbage, fifo, folder, huge}) std::remove(path.c_str());
+  for (const std::string& path : {garbage, fifo, folder, huge, dir}) std::remove(path.c_str());
 }
 
 TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {
