@@ -5,6 +5,11 @@
 #include "app/demo_clock.h"
 #include "app/show_constants.h"
 #include "display/gl_window.h"
+#include "imaging/simd.h"
+
+#if INTRO_X86_SIMD
+#include <emmintrin.h>
+#endif
 
 LayerStack screenStack;
 LayerStack workStack;
@@ -39,7 +44,50 @@ int SlideTop(double t, double start) { return static_cast<int>(80.0 - (t - start
 
 }  // namespace
 
+#if INTRO_X86_SIMD
+namespace {
+
+// A doubled row, four canvas pixels at a time: each pixel twice side by side (unpack with
+// itself), or into the even or odd frame pixels alone, the others kept (a read, a blend by
+// mask and a write of the same words).
+void DoubleRowsSse2(const uint32_t* canvas, uint32_t* frame, int top, int phase) {
+  const __m128i oddWords = _mm_set_epi32(-1, 0, -1, 0);
+  for (int r = 0; r < CANVAS_HEIGHT; ++r) {
+    const uint32_t* src = canvas + r * CANVAS_WIDTH;
+    uint32_t* even = frame + (top + 2 * r) * FRAME_WIDTH;
+    uint32_t* odd = even + FRAME_WIDTH;
+    for (int c = 0; c < CANVAS_WIDTH; c += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + c));
+      const __m128i lo = _mm_unpacklo_epi32(p, p), hi = _mm_unpackhi_epi32(p, p);
+      __m128i* e = reinterpret_cast<__m128i*>(even + 2 * c);
+      __m128i* o = reinterpret_cast<__m128i*>(odd + 2 * c);
+      if (phase == 2) {
+        _mm_storeu_si128(e, lo);
+        _mm_storeu_si128(e + 1, hi);
+        _mm_storeu_si128(o, lo);
+        _mm_storeu_si128(o + 1, hi);
+        continue;
+      }
+      // Phase 1: even rows in full, odd columns of odd rows; phase 0 the other way round.
+      __m128i* full = phase == 1 ? e : o;
+      __m128i* part = phase == 1 ? o : e;
+      const __m128i keep = phase == 1 ? _mm_andnot_si128(oddWords, _mm_set1_epi32(-1)) : oddWords;
+      _mm_storeu_si128(full, lo);
+      _mm_storeu_si128(full + 1, hi);
+      const __m128i a = _mm_loadu_si128(part), b = _mm_loadu_si128(part + 1);
+      _mm_storeu_si128(part, _mm_or_si128(_mm_and_si128(keep, a), _mm_andnot_si128(keep, lo)));
+      _mm_storeu_si128(part + 1, _mm_or_si128(_mm_and_si128(keep, b), _mm_andnot_si128(keep, hi)));
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 void DoubleCanvas(const uint32_t* canvas, uint32_t* frame, int top, int phase) {
+#if INTRO_X86_SIMD
+  if (UseSse2() && (phase == 0 || phase == 1)) return DoubleRowsSse2(canvas, frame, top, phase);
+#endif
   for (int r = 0; r < CANVAS_HEIGHT; ++r) {
     const uint32_t* src = canvas + r * CANVAS_WIDTH;
     uint32_t* even = frame + (top + 2 * r) * FRAME_WIDTH;
@@ -54,7 +102,11 @@ void DoubleCanvas(const uint32_t* canvas, uint32_t* frame, int top, int phase) {
   }
 }
 
+// Phase 2 of the vector rows is the full doubling.
 void DoubleCanvasFull(const uint32_t* canvas, uint32_t* frame, int top) {
+#if INTRO_X86_SIMD
+  if (UseSse2()) return DoubleRowsSse2(canvas, frame, top, 2);
+#endif
   for (int r = 0; r < CANVAS_HEIGHT; ++r) {
     const uint32_t* src = canvas + r * CANVAS_WIDTH;
     uint32_t* even = frame + (top + 2 * r) * FRAME_WIDTH;

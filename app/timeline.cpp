@@ -7,6 +7,7 @@
 
 #include "app/main_loop.h"
 #include "app/show.h"
+#include "imaging/trig.h"
 #include "platform/crt_rand.h"
 #include "render3d/zbuffer.h"
 
@@ -31,8 +32,8 @@ inline int Trunc(double v) { return static_cast<int>(v); }
 
 // Radius swings between 1 and 31.
 void BlurPair(double t) {
-  if (std::fmod(t, 2.0) >= 1.5) workStack.BlurRows(C, C, 320, 200, Trunc(std::sin(2 * t) * 15 + 16));
-  if (std::fmod(t, 3.0) >= 2.5) workStack.BlurColumns(C, C, 320, 200, Trunc(std::cos(2 * t) * 15 + 16));
+  if (std::fmod(t, 2.0) >= 1.5) workStack.BlurRows(C, C, 320, 200, Trunc(trig::Sin(2 * t) * 15 + 16));
+  if (std::fmod(t, 3.0) >= 2.5) workStack.BlurColumns(C, C, 320, 200, Trunc(trig::Cos(2 * t) * 15 + 16));
 }
 
 // The canvas jumps by -3..2 pixels each way; the uncovered border is black.
@@ -55,9 +56,9 @@ void ComposeFrame(float time) {
   ZBuffer::Clear(64000);                                                    // 1
   s.Clear(C, 0);                                                            // 2
   s.Noise(IMAGE_NOISE, 0xafafaf);                                           // 3
-  if (t >= 34) s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((std::sin(t - 34) + 1) * 127));   // 4
+  if (t >= 34) s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((trig::Sin(t - 34) + 1) * 127));   // 4
   s.SinePlasma(IMAGE_PLASMA, time);                                         // 5
-  if (t >= 28) s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((std::sin(t - 28) + 1) * 127));  // 6
+  if (t >= 28) s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((trig::Sin(t - 28) + 1) * 127));  // 6
   if (t < 45)                                                               // 7
     s.Resolve(IMAGE_NOISE)->AddFrom(*s.Resolve(IMAGE_PLASMA));
   else
@@ -80,11 +81,11 @@ void ComposeFrame(float time) {
     s.Pixelate(C, IMAGE_NOISE, 1 << n);
   }
   if (t >= 33.5 && t < 14 * P) {                                            // 16
-    s.AddScaled(C, IMAGE_LOGO, Trunc((std::cos(std::sin(0.37 * t + P) * 4 * t + P) + 1) * 127));
+    s.AddScaled(C, IMAGE_LOGO, Trunc((trig::Cos(trig::Sin(0.37 * t + P) * 4 * t + P) + 1) * 127));
     const int r = crt::rand() % 2;
     if (r * 0.75 <= std::fmod(t, 2.0))
-      s.RadialBlur(C, Trunc(std::cos(std::fmod(4 * t, 7.0)) * 60 + 110),
-                   Trunc(std::sin(std::fmod(2.2 * t, 6.0)) * 40 + 120), std::fmod(2 * t, 0.01) - 0.02);
+      s.RadialBlur(C, Trunc(trig::Cos(std::fmod(4 * t, 7.0)) * 60 + 110),
+                   Trunc(trig::Sin(std::fmod(2.2 * t, 6.0)) * 40 + 120), std::fmod(2 * t, 0.01) - 0.02);
   }
   if (t >= COMPETITIONS && t < SECOND_WORDS) {                              // 17
     s.AddScaled(C, IMAGE_COMPETITIONS, 255);

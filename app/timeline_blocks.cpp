@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/manifest.h"
 #include "app/show.h"
+#include "imaging/trig.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
 
@@ -37,9 +38,9 @@ void Block3D(float time) {
     spiky.Rotate(Vector3(time, time, time));
   else
     spiky.Rotate(Vector3(time, time, static_cast<float>(12.6 - t)));
-  spiky.Translate(Vector3(static_cast<float>(std::sin(4 * t) * std::cos(1.4 * t) * 40),
-                          static_cast<float>(std::sin(t) * 40),
-                          static_cast<float>(std::sin(2.2 * t) * 150 - 400 - std::cos(1.3 * t) * 120)));
+  spiky.Translate(Vector3(static_cast<float>(trig::Sin(4 * t) * trig::Cos(1.4 * t) * 40),
+                          static_cast<float>(trig::Sin(t) * 40),
+                          static_cast<float>(trig::Sin(2.2 * t) * 150 - 400 - trig::Cos(1.3 * t) * 120)));
   spiky.cullMode = -1;
   // Outline and filled alternate for the first second, then the ball stays filled.
   spiky.polygonMode = Trunc(std::fmod((t - BALL) * 0.7, 2.0));
@@ -53,7 +54,7 @@ void Block3D(float time) {
     workStack.Feedback(IMAGE_OBJECT, IMAGE_TRAIL, 1);
     workStack.ZoomSmear(IMAGE_OBJECT, 0.1f);
     workStack.AddImage(SLOT_CANVAS, IMAGE_OBJECT);
-    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (std::sin(2.4 * t) + 1) * 32));
+    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (trig::Sin(2.4 * t) + 1) * 32));
   }
 }
 

@@ -1,6 +1,12 @@
 #include "assets/music_player.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "platform/bass.h"
 #include "platform/win32.h"
@@ -18,6 +24,64 @@ constexpr int STOP_FREQ = 1000;
 constexpr DWORD STOP_MS = 500;
 constexpr DWORD FADE_DELAY_MS = 300;
 constexpr DWORD FADE_MS = 200;
+
+// One line on stderr beside the player's own error line: which file, in which folder, and why
+// it could not be played. The folder is absolute, so the line says where the program looked.
+void SaySoundtrackProblem(const char* path) {
+  auto cannotRead = [] { return std::string("the file cannot be read (") + std::strerror(errno) + ")"; };
+  std::string reason;
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    reason = errno == ENOENT ? std::string("the file is missing") : cannotRead();
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+  } else if (std::FILE* f = std::fopen(path, "rb")) {
+    std::fclose(f);
+    reason = "not MPEG audio or a tracker module";  // it opens, so the decoders refused it
+  } else {
+    reason = cannotRead();
+  }
+  const std::string p = path;
+  const size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : p.substr(0, slash == 0 ? 1 : slash);
+  if (folder[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
+  }
+  std::fprintf(stderr, "intro: cannot play the soundtrack \"%s\" in %s: %s\n",
+               slash == std::string::npos ? path : path + slash + 1, folder.c_str(), reason.c_str());
+}
+
+// The line for stderr beside the player's own error line: which file, in which folder, and why
+// it could not be played. The folder is absolute, so the line says where the program looked.
+// Nothing here opens a file that is not regular, so a FIFO is never waited on.
+std::string SoundtrackProblem(const char* path) {
+  auto cannotRead = [] { return std::string("the file cannot be read (") + std::strerror(errno) + ")"; };
+  std::string reason;
+  struct stat info;
+  if (stat(path, &info) != 0) {
+    reason = errno == ENOENT ? std::string("the file is missing") : cannotRead();
+  } else if (!S_ISREG(info.st_mode)) {
+    reason = "not a regular file";
+  } else if (static_cast<QWORD>(info.st_size) > BASS_MAX_FILE_BYTES) {
+    reason = "the file is " + std::to_string(static_cast<long long>(info.st_size)) + " bytes, more than the limit of " +
+             std::to_string(static_cast<long long>(BASS_MAX_FILE_BYTES));
+  } else if (std::FILE* f = std::fopen(path, "rb")) {
+    std::fclose(f);
+    reason = "not MPEG audio or a tracker module";  // it opens, so the decoders refused it
+  } else {
+    reason = cannotRead();
+  }
+  const std::string p = path;
+  const size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : p.substr(0, slash == 0 ? 1 : slash);
+  if (folder[0] != '/') {
+    char cwd[4096];
+    if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
+  }
+  return std::string("intro: cannot play the soundtrack \"") + (slash == std::string::npos ? path : path + slash + 1) +
+         "\" in " + folder + ": " + reason;
+}
 
 }  // namespace
 
@@ -55,9 +119,7 @@ bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* d
     module = fileProblem.empty() ? BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0) : 0;
     if (module == 0) {
       *failure = "Can't play the file";
-      *detail = std::string(path) + ": " +
-                (fileProblem.empty() ? "neither an MPEG audio stream nor a tracker module the player reads"
-                                     : fileProblem);
+      *detail = SoundtrackProblem(path);
       return false;
     }
     BASS_ChannelSetSync(module, BASS_SYNC_END, 0, OnTrackEnd, nullptr);

@@ -1,11 +1,10 @@
-// Picture decoding and LayerStack::AddPng.
+// Picture decoding and LayerStack::AddPng. The PNG decoder is in picture_png.cpp, apart from
+// the rest, because the web edition decodes PNG pictures with the browser instead of libpng.
 #include "assets/picture_loader.h"
 
-#include <png.h>
 #include <strings.h>
 
 #include <cerrno>
-#include <csetjmp>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +28,6 @@ const PictureReader PICTURE_READERS[] = {
     {"PNG", PICTURE_PNG},
 };
 
-const size_t PNG_SIGNATURE_BYTES = 4;  // only the start of the signature is compared
 const size_t TGA_HEADER_BYTES = 18;
 const int TGA_TYPE_TRUE_COLOR = 2;
 const int TGA_TYPE_TRUE_COLOR_RLE = 10;
@@ -46,6 +44,28 @@ std::string Format(const char* format, ...) {
   return text;
 }
 
+uint32_t LittleEndian16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The size a picture's header claims, read before any decoder runs: the PNG header chunk comes
+// first at a fixed place (libpng itself reads on to the next chunk before it reports it), the
+// TGA size sits at bytes 12 to 15. False when the bytes are too short to say.
+bool HeaderSize(const uint8_t* data, size_t size, PictureKind kind, uint32_t* width, uint32_t* height) {
+  if (kind == PICTURE_PNG && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    *width = BigEndian32(data + 16);
+    *height = BigEndian32(data + 20);
+    return true;
+  }
+  if (kind == PICTURE_TGA && size >= 16) {
+    *width = LittleEndian16(data + 12);
+    *height = LittleEndian16(data + 14);
+    return true;
+  }
+  return false;
+}
+
 // The reason a picture of width x height breaks the limits, or "" when it does not.
 std::string OverLimits(const char* format, uint32_t width, uint32_t height, const PictureLimits& limits) {
   if (width > limits.maxWidth || height > limits.maxHeight)
@@ -56,97 +76,6 @@ std::string OverLimits(const char* format, uint32_t width, uint32_t height, cons
                   static_cast<long long>(limits.maxPixels));
   return "";
 }
-
-// Everything the PNG decode owns lives here, outside the frame that holds the jump point, so
-// that it is released the same way whether libpng returned or jumped back.
-struct PngJob {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  const uint8_t* data = nullptr;
-  size_t size = 0;
-  size_t offset = 0;
-  uint8_t* buffer = nullptr;
-  png_bytep* rows = nullptr;
-  png_uint_32 width = 0;
-  png_uint_32 height = 0;
-  const PictureLimits* limits = nullptr;
-  size_t rowBytes = 0;
-  int channels = 0;
-  char reason[200] = {};
-  char warnings[200] = {};  // libpng's warnings, "; "-separated, cut at the buffer's end
-};
-
-void PngReadBytes(png_structp png, png_bytep out, png_size_t length) {
-  PngJob* job = static_cast<PngJob*>(png_get_io_ptr(png));
-  if (length > job->size - job->offset) png_error(png, "the file ends inside the picture");
-  std::memcpy(out, job->data + job->offset, length);
-  job->offset += length;
-}
-
-// libpng's errors are kept for the caller's one-line message rather than printed.
-void PngError(png_structp png, png_const_charp message) {
-  PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  std::snprintf(job->reason, sizeof job->reason, "PNG error: %s", message);
-  png_longjmp(png, 1);
-}
-
-// Warnings are gathered rather than printed, so the caller can put them on the same line as
-// the file's name (and a failure's reason carries the warning that explains it).
-void PngWarning(png_structp png, png_const_charp message) {
-  PngJob* job = static_cast<PngJob*>(png_get_error_ptr(png));
-  size_t used = std::strlen(job->warnings);
-  std::snprintf(job->warnings + used, sizeof job->warnings - used, "%s%s", used ? "; " : "", message);
-}
-
-// Reads the header, requests the transformations and decodes every row into job->buffer.
-// No local of this frame is used after a jump back to it.
-bool RunPngDecode(PngJob* job) {
-  if (setjmp(png_jmpbuf(job->png))) return false;
-  png_structp png = job->png;
-  png_infop info = job->info;
-  png_set_read_fn(png, job, PngReadBytes);
-  png_set_sig_bytes(png, static_cast<int>(PNG_SIGNATURE_BYTES));
-  png_read_info(png, info);
-  int bitDepth = 0, colorType = 0;
-  png_get_IHDR(png, info, &job->width, &job->height, &bitDepth, &colorType, nullptr, nullptr, nullptr);
-  const std::string over = OverLimits("PNG", job->width, job->height, *job->limits);
-  if (!over.empty()) {
-    std::snprintf(job->reason, sizeof job->reason, "%s", over.c_str());
-    return false;
-  }
-
-  // Each test on its own, in this order, so every picture decodes to 8-bit RGB or RGBA.
-  if (colorType == PNG_COLOR_TYPE_PALETTE) png_set_expand(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY && bitDepth < 8) png_set_expand(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_expand(png);
-  if (bitDepth == 16) png_set_strip_16(png);
-  if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  // Interlaced pictures are decoded whole: libpng combines the seven passes into the rows.
-  png_set_interlace_handling(png);
-  png_read_update_info(png, info);
-  job->rowBytes = png_get_rowbytes(png, info);
-  job->channels = png_get_channels(png, info);
-  if (job->channels != 3 && job->channels != 4) {
-    std::snprintf(job->reason, sizeof job->reason, "decodes to %d channels, not RGB or RGBA", job->channels);
-    return false;
-  }
-  if (job->rowBytes < static_cast<size_t>(job->width) * static_cast<size_t>(job->channels)) {
-    std::snprintf(job->reason, sizeof job->reason, "row of %zu bytes is too short", job->rowBytes);
-    return false;
-  }
-  // rowBytes <= 4 x width here, and width x height is bounded above, so this cannot overflow.
-  job->buffer = static_cast<uint8_t*>(std::malloc(job->rowBytes * job->height));
-  job->rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * job->height));
-  if (job->buffer == nullptr || job->rows == nullptr) {
-    std::snprintf(job->reason, sizeof job->reason, "out of memory for a %ux%u picture", job->width, job->height);
-    return false;
-  }
-  for (png_uint_32 y = 0; y < job->height; ++y) job->rows[y] = job->buffer + static_cast<size_t>(y) * job->rowBytes;
-  png_read_image(png, job->rows);
-  return true;
-}
-
-uint32_t LittleEndian16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
 
 }  // namespace
 
@@ -159,66 +88,7 @@ PictureKind PictureKindForPath(const char* path) {
   return PICTURE_NONE;
 }
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits) {
-  if (size < PNG_SIGNATURE_BYTES || png_sig_cmp(data, 0, PNG_SIGNATURE_BYTES) != 0) {
-    *reason = "not a PNG file (wrong signature)";
-    return false;
-  }
-  // The header chunk comes first and has a fixed place: its size is checked before libpng,
-  // which reads on to the next chunk before it reports the header.
-  if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
-    const uint32_t width = static_cast<uint32_t>(data[16]) << 24 | static_cast<uint32_t>(data[17]) << 16 |
-                           static_cast<uint32_t>(data[18]) << 8 | data[19];
-    const uint32_t height = static_cast<uint32_t>(data[20]) << 24 | static_cast<uint32_t>(data[21]) << 16 |
-                            static_cast<uint32_t>(data[22]) << 8 | data[23];
-    *reason = OverLimits("PNG", width, height, limits);
-    if (!reason->empty()) return false;
-  }
-  PngJob job;
-  job.data = data;
-  job.size = size;
-  job.offset = PNG_SIGNATURE_BYTES;
-  job.limits = &limits;
-  job.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &job, PngError, PngWarning);
-  if (job.png == nullptr) {
-    *reason = "cannot create the PNG read structure";
-    return false;
-  }
-  job.info = png_create_info_struct(job.png);
-  bool decoded = job.info != nullptr && RunPngDecode(&job);
-  if (job.info == nullptr) std::snprintf(job.reason, sizeof job.reason, "cannot create the PNG info structure");
-  png_destroy_read_struct(&job.png, job.info ? &job.info : nullptr, nullptr);
-  std::free(job.rows);
-  if (!decoded) {
-    std::free(job.buffer);
-    *reason = job.reason;
-    if (job.warnings[0] != '\0') *reason += std::string(" (") + job.warnings + ")";
-    return false;
-  }
-  *reason = job.warnings;
-
-  if (!out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height))) {
-    std::free(job.buffer);
-    *reason = Format("out of memory for a %ux%u picture", job.width, job.height);
-    return false;
-  }
-  uint32_t* pixel = out->pixels;
-  for (png_uint_32 y = 0; y < job.height; ++y) {
-    const uint8_t* p = job.buffer + static_cast<size_t>(y) * job.rowBytes;
-    if (job.channels == 3) {
-      for (png_uint_32 x = 0; x < job.width; ++x, p += 3)
-        *pixel++ = static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2];
-    } else {
-      for (png_uint_32 x = 0; x < job.width; ++x, p += 4)
-        *pixel++ = static_cast<uint32_t>(p[3]) << 24 | static_cast<uint32_t>(p[0]) << 16 |
-                   static_cast<uint32_t>(p[1]) << 8 | p[2];
-    }
-  }
-  std::free(job.buffer);
-  return true;
-}
-
-bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits) {
+bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason) {
   reason->clear();
   if (size < TGA_HEADER_BYTES) {
     *reason = Format("TGA file of %zu bytes is shorter than its %zu-byte header", size, TGA_HEADER_BYTES);
@@ -253,8 +123,10 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
   }
   // Both at most 65535, so the products fit 64 bits with room to spare.
   uint64_t pixelCount = static_cast<uint64_t>(width) * height;
-  *reason = OverLimits("TGA", width, height, limits);
-  if (!reason->empty()) return false;
+  if (pixelCount > static_cast<uint64_t>(MAX_PICTURE_PIXELS)) {
+    *reason = Format("TGA picture of %ux%u pixels is too large", width, height);
+    return false;
+  }
   // The image identifier, if any, sits between the header and the pixels.
   uint64_t needed = TGA_HEADER_BYTES + idLength + pixelCount * 4;
   if (needed > size) {
@@ -286,9 +158,14 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
 
 bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
                    const PictureLimits& limits) {
+  uint32_t width = 0, height = 0;
+  if (HeaderSize(data, size, kind, &width, &height)) {
+    *reason = OverLimits(kind == PICTURE_PNG ? "PNG" : "TGA", width, height, limits);
+    if (!reason->empty()) return false;
+  }
   switch (kind) {
-    case PICTURE_PNG: return DecodePng(data, size, out, reason, limits);
-    case PICTURE_TGA: return DecodeTga(data, size, out, reason, limits);
+    case PICTURE_PNG: return DecodePng(data, size, out, reason);
+    case PICTURE_TGA: return DecodeTga(data, size, out, reason);
     default: *reason = "no reader for this kind of picture"; return false;
   }
 }

@@ -40,9 +40,10 @@ constexpr int64_t PICTURE_BUDGET_BYTES = int64_t{4} << 20;
 PictureKind PictureKindForPath(const char* path);
 
 // Each decoder either allocates out to the picture's size (DRAW_OPAQUE) and fills it, or
-// leaves out untouched, sets *reason and returns false. A picture of more than maxPixels
-// pixels, or wider than maxWidth or higher than maxHeight, is refused from its header. On success *reason holds the decoder's
+// leaves out untouched, sets *reason and returns false. On success *reason holds the decoder's
 // warnings, empty when there were none; AddPng prints them after the file's name.
+// DecodePicture first refuses, from the header alone, a picture of more than maxPixels pixels
+// or wider than maxWidth or higher than maxHeight.
 //  PNG: every colour type and depth arrives as 8-bit RGB (pixel 0x00RRGGBB) or RGBA
 //       (0xAARRGGBB): palettes and grey below 8 bits are expanded, a tRNS chunk becomes
 //       alpha, 16-bit samples are stripped to 8 and grey becomes RGB.
@@ -54,8 +55,8 @@ struct PictureLimits {
   uint32_t maxWidth = 0xFFFFFFFF;  // no canvas
   uint32_t maxHeight = 0xFFFFFFFF;
 };
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits = {});
-bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason, const PictureLimits& limits = {});
+bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason);
+bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason);
 bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
                    const PictureLimits& limits = {});
 

@@ -13,11 +13,11 @@
 
 namespace {
 
-// The shared corpora sit beside the source tree, as for the tests.
+// The test corpora (tests/corpora, third-party data with its licences) hold the sine.
 std::string SinePath() {
   std::string source = __FILE__;
   source = source.substr(0, source.rfind("/bench/"));
-  return source + "/../shared/corpora/mp3/minimp3_l3-sin1k0db.bit";
+  return source + "/tests/corpora/mp3/minimp3_l3-sin1k0db.bit";
 }
 
 std::string MakeMp3() {

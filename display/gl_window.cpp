@@ -32,7 +32,13 @@ LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
       quitRequested = 1;
       return 0;
     case WM_KEYDOWN:
-      if (wParam == VK_ESCAPE) quitRequested = 1;
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_ESCAPE) {
+        quitRequested = 1;
+      } else if ((wParam == VK_F11 || (message == WM_SYSKEYDOWN && wParam == VK_RETURN)) &&
+                 !(lParam & KEY_WAS_DOWN)) {  // a held key switches once
+        ToggleFullscreen(window);
+      }
       return 0;
     default:
       return DefWindowProcA(window, message, wParam, lParam);
@@ -106,6 +112,16 @@ GLWindow::GLWindow(const char* title, int width, int height, int fullscreen) {
 
 void GLWindow::Fail(const char* what, const char* reason) {
   failure = std::string("cannot ") + what + ": " + (reason && *reason ? reason : "unknown reason");
+}
+
+void ToggleFullscreen(HWND window) {
+  const bool fullscreen = !IsWindowFullscreen(window);
+  if (!SetWindowFullscreen(window, fullscreen)) {
+    std::fprintf(stderr, "intro: cannot switch to %s: %s\n", fullscreen ? "fullscreen" : "a window",
+                 WindowSystemError());
+    return;  // the show goes on as it was
+  }
+  ShowCursor(!fullscreen);
 }
 
 int PresentFrame(const uint32_t* pixels, int width, int height) {

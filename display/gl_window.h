@@ -30,7 +30,12 @@ struct GLWindow {
 };
 
 ATOM RegisterWindowClass(WNDPROC procedure, HINSTANCE instance, const char* className);
+// Close and Escape set the quit request; F11 and Alt+Enter switch between window and
+// fullscreen.
 LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Window to fullscreen or back; the cursor is hidden in fullscreen. A failed switch is
+// reported on stderr and leaves the window as it was.
+void ToggleFullscreen(HWND window);
 // 0 on success, -1 no DirectDraw object, -2 cooperative level refused, -3 display mode refused.
 int InitDirectDraw(HWND window, int width, int height, int fullscreen);
 bool CreateSurfaces(HWND window, int width, int height);

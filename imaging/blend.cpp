@@ -14,10 +14,11 @@
 #include <cstring>
 
 #include "imaging/layer_stack.h"
+#include "imaging/simd.h"
 #include "platform/crt_rand.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if INTRO_X86_SIMD
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -29,8 +30,8 @@ inline int ClampLevel(int level) { return level < 0 ? 0 : (level > 255 ? 255 : l
 // Four pixels at a time with SSE2 (part of every x86-64 processor), the same arithmetic as
 // the word-wide code: each channel widened to 16 bits for its products, which stay below
 // 2^16 (255 * 255), and bytes saturated with the processor's own saturating adds. Other
-// processors run the word-wide loops alone.
-#if defined(__SSE2__)
+// processors, and the plain level (imaging/simd.h), run the word-wide loops alone.
+#if INTRO_X86_SIMD
 inline __m128i Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline __m128i Rgb(__m128i v) { return _mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF)); }
@@ -105,9 +106,10 @@ void LayerStack::CrossFade(int dst, int a, int b, int amount) {
   const uint32_t* A = ia->pixels;
   const uint32_t* B = ib->pixels;
   int i = 0;
-#if defined(__SSE2__)
+#if INTRO_X86_SIMD
   const __m128i wa = _mm_set1_epi16(static_cast<short>(inv)), wb = _mm_set1_epi16(static_cast<short>(amt));
-  for (; i + 4 <= n; i += 4) Store(D + i, Blend4(Load(A + i), Load(B + i), wa, wb));
+  if (UseSse2())
+    for (; i + 4 <= n; i += 4) Store(D + i, Blend4(Load(A + i), Load(B + i), wa, wb));
 #endif
   for (; i < n; ++i) {
     const uint32_t pa = A[i], pb = B[i];
@@ -123,8 +125,9 @@ void LayerStack::AddImage(int dst, int src) {
   uint32_t* D = d->pixels;
   const uint32_t* S = s->pixels;
   int i = 0;
-#if defined(__SSE2__)
-  for (; i + 4 <= n; i += 4) Store(D + i, _mm_adds_epu8(Load(D + i), Load(S + i)));
+#if INTRO_X86_SIMD
+  if (UseSse2())
+    for (; i + 4 <= n; i += 4) Store(D + i, _mm_adds_epu8(Load(D + i), Load(S + i)));
 #endif
   for (; i < n; ++i) D[i] = AddSaturatedWord(D[i], S[i]);
 }
@@ -147,9 +150,10 @@ void LayerStack::AddScaled(int dst, int src, int level) {
     uint32_t* drow = D + base;
     const uint32_t* srow = S + y * sw;
     int x = 0;
-#if defined(__SSE2__)
+#if INTRO_X86_SIMD
     const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
-    for (; x + 4 <= cols; x += 4) Store(drow + x, _mm_adds_epu8(Load(drow + x), Scale4(Load(srow + x), l16)));
+    if (UseSse2())
+      for (; x + 4 <= cols; x += 4) Store(drow + x, _mm_adds_epu8(Load(drow + x), Scale4(Load(srow + x), l16)));
 #endif
     for (; x < cols; ++x) drow[x] = AddSaturatedWord(drow[x], ScalePixel(srow[x], lv));
   }
@@ -165,9 +169,10 @@ void LayerStack::SubtractScaled(int dst, int src, int level) {
   const uint32_t* S = s->pixels;
   if (lv == 0) return;
   int i = 0;
-#if defined(__SSE2__)
+#if INTRO_X86_SIMD
   const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
-  for (; i + 4 <= n; i += 4) Store(D + i, _mm_subs_epu8(Load(D + i), Scale4(Load(S + i), l16)));
+  if (UseSse2())
+    for (; i + 4 <= n; i += 4) Store(D + i, _mm_subs_epu8(Load(D + i), Scale4(Load(S + i), l16)));
 #endif
   for (; i < n; ++i) D[i] = SubtractSaturatedWord(D[i], ScalePixel(S[i], lv));
 }
@@ -184,9 +189,9 @@ void LayerStack::Solarize(int dst, int src, int level) {
   if (level >= 0 && level <= 255) {
     const uint32_t l3 = static_cast<uint32_t>(level) * 0x010101u;
     int i = 0;
-#if defined(__SSE2__)
+#if INTRO_X86_SIMD
     const __m128i L = _mm_set1_epi32(static_cast<int>(l3)), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= n; i += 4) {
+    for (; i + 4 <= n && UseSse2(); i += 4) {
       const __m128i c = Rgb(Load(S + i));
       const __m128i dist = _mm_or_si128(_mm_subs_epu8(c, L), _mm_subs_epu8(L, c));
       Store(D + i, _mm_or_si128(_mm_and_si128(Load(D + i), top), dist));
@@ -242,9 +247,44 @@ void LayerStack::BlitOffset(int dst, int src, int x, int y) {
   }
 }
 
+#if INTRO_X86_SIMD
+namespace {
+
+// Feedback on whole vectors; returns the first pixel left for the scalar loop.
+int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  const __m128i m = _mm_set1_epi32(0xFEFEFE);
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i s = _mm_and_si128(Load(S + i), m);
+    __m128i d = Load(D + i);
+    for (int p = 0; p < passes; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
+    Store(D + i, d);
+    if (copyBack) Store(S + i, d);
+  }
+  return i;
+}
+
+__attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  const __m256i m = _mm256_set1_epi32(0xFEFEFE);
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i s = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + i)), m);
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + i));
+    for (int p = 0; p < passes; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), d);
+    if (copyBack) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
+  }
+  return i;
+}
+
+}  // namespace
+#endif
+
 // Each pass halves every channel's distance to src: ((s & 0xFEFEFE) + (d & 0xFEFEFE)) >> 1
-// drops each channel's lowest bit and the top byte. A pixel depends only on itself, so all
-// passes and the copy back into src run per pixel in one sweep.
+// drops each channel's lowest bit and the top byte (the two masked bytes sum to at most
+// 508, whose ninth bit lands in the next byte's cleared low bit and shifts back). A pixel
+// depends only on itself, so all passes and the copy back into src run per pixel in one
+// sweep, reading each image once and writing each once.
 void LayerStack::Feedback(int dst, int src, int passes) {
   Image* d = Resolve(dst);
   Image* s = Resolve(src);
@@ -255,15 +295,20 @@ void LayerStack::Feedback(int dst, int src, int passes) {
     if (D != S) std::memcpy(S, D, static_cast<size_t>(Max(n, 0)) * 4);
     return;
   }
-  // Blocks of pixels small enough to stay in the first-level cache, each pass a plain loop
-  // the compiler can run four or eight pixels wide.
   const uint32_t M = 0xFEFEFEu;
-  constexpr int BLOCK = 1024;
-  for (int b = 0; b < n; b += BLOCK) {
-    const int e = std::min(n, b + BLOCK);
-    for (int p = 0; p < passes; ++p)
-      for (int i = b; i < e; ++i) D[i] = ((S[i] & M) + (D[i] & M)) >> 1;
-    if (D != S) std::memcpy(S + b, D + b, static_cast<size_t>(e - b) * 4);
+  const bool copyBack = D != S;
+  int i = 0;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+  if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+  if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
+#endif
+  for (; i < n; ++i) {
+    const uint32_t sv = S[i] & M;
+    uint32_t v = D[i];
+    for (int p = 0; p < passes; ++p) v = (sv + (v & M)) >> 1;
+    D[i] = v;
+    if (copyBack) S[i] = v;
   }
 }
 
@@ -280,45 +325,138 @@ void LayerStack::AddRect(int dst, int x, int y, int w, int h, uint32_t color) {
   }
 }
 
+namespace {
+
+constexpr uint32_t RAND_A = 214013u, RAND_C = 2531011u;
+
+// The state k draws on: s -> s * A^k + C * (A^(k-1) + ... + A + 1), all mod 2^32.
+struct Jump {
+  uint32_t a, c;
+};
+constexpr Jump JumpOf(int k) {
+  Jump j{1u, 0u};
+  for (int i = 0; i < k; ++i) j = {j.a * RAND_A, j.c * RAND_A + RAND_C};
+  return j;
+}
+// A is odd, so it has an inverse mod 2^32 (Newton's iteration doubles the correct bits).
+constexpr uint32_t InverseOf(uint32_t a) {
+  uint32_t x = a;
+  for (int i = 0; i < 5; ++i) x *= 2u - a * x;
+  return x;
+}
+constexpr uint32_t RAND_A_INVERSE = InverseOf(RAND_A);
+static_assert(RAND_A * RAND_A_INVERSE == 1u, "inverse of the generator's multiplier");
+
+inline uint32_t NoisePixel(uint32_t state, uint32_t mask) {
+  return Mod255((state >> 16) & 0x7FFF) * 0x010101u & mask;
+}
+
+#if INTRO_X86_SIMD
+// The same per vector lane: x % 255 for x < 32768 as in Mod255, the grey as v | v << 8 | v << 16.
+inline __m128i NoiseGrey4(__m128i s, __m128i mask) {
+  const __m128i x = _mm_and_si128(_mm_srli_epi32(s, 16), _mm_set1_epi32(0x7FFF));
+  const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), _mm_set1_epi32(1)), 8);
+  const __m128i v = _mm_add_epi32(_mm_sub_epi32(x, _mm_slli_epi32(q, 8)), q);
+  return _mm_and_si128(_mm_or_si128(_mm_or_si128(v, _mm_slli_epi32(v, 8)), _mm_slli_epi32(v, 16)), mask);
+}
+// 32-bit products of four lanes from SSE2's two 32x32->64 multiplies.
+inline __m128i MulLo4(__m128i a, __m128i b) {
+  const __m128i even = _mm_mul_epu32(a, b);
+  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
+  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
+                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+
+// Pixels k-3..k take draws 3..0 of a block: lane j (pixel k-3+j) holds the state 3 - j
+// steps ahead, and every block jumps all lanes four draws. Returns the state of the next
+// undrawn number; *k is left at the highest pixel not drawn.
+uint32_t NoiseSse2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
+  constexpr Jump J1 = JumpOf(1), J2 = JumpOf(2), J3 = JumpOf(3), J4 = JumpOf(4);
+  __m128i s = _mm_set_epi32(static_cast<int>(next), static_cast<int>(next * J1.a + J1.c),
+                            static_cast<int>(next * J2.a + J2.c), static_cast<int>(next * J3.a + J3.c));
+  const __m128i a4 = _mm_set1_epi32(static_cast<int>(J4.a)), c4 = _mm_set1_epi32(static_cast<int>(J4.c));
+  const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
+  int i = *k;
+  for (; i >= 3; i -= 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i - 3), NoiseGrey4(s, m));
+    s = _mm_add_epi32(MulLo4(s, a4), c4);
+  }
+  *k = i;
+  return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(s, _MM_SHUFFLE(3, 3, 3, 3))));
+}
+
+// Eight lanes, the same layout.
+__attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
+  alignas(32) uint32_t lanes[8];
+  uint32_t st = next;
+  for (int j = 7; j >= 0; --j) {
+    lanes[j] = st;
+    st = st * RAND_A + RAND_C;
+  }
+  constexpr Jump J8 = JumpOf(8);
+  __m256i s = _mm256_load_si256(reinterpret_cast<const __m256i*>(lanes));
+  const __m256i a8 = _mm256_set1_epi32(static_cast<int>(J8.a)), c8 = _mm256_set1_epi32(static_cast<int>(J8.c));
+  const __m256i m = _mm256_set1_epi32(static_cast<int>(mask));
+  const __m256i low15 = _mm256_set1_epi32(0x7FFF), one = _mm256_set1_epi32(1);
+  int i = *k;
+  for (; i >= 7; i -= 8) {
+    const __m256i x = _mm256_and_si256(_mm256_srli_epi32(s, 16), low15);
+    const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), one), 8);
+    const __m256i v = _mm256_add_epi32(_mm256_sub_epi32(x, _mm256_slli_epi32(q, 8)), q);
+    const __m256i grey = _mm256_or_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 8)), _mm256_slli_epi32(v, 16));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i - 7), _mm256_and_si256(grey, m));
+    s = _mm256_add_epi32(_mm256_mullo_epi32(s, a8), c8);
+  }
+  *k = i;
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), s);
+  return lanes[7];
+}
+#endif
+
+}  // namespace
+
 // Every pixel, the last first, takes one draw d = rand() % 255 and becomes the grey d masked
 // by tint (d < 256, so d * 0x010101 is the three copies side by side).
-// The generator's state runs a serial multiply chain; four interleaved lanes each step the
-// state by four draws at once (a*a*a*a, jumped constant), which keeps the sequence and the
-// draw order while the multiplies overlap.
+// The generator's state runs a serial multiply chain; interleaved lanes each step the state
+// by as many draws at once as there are lanes (A^k and its constant, see Jump), which keeps
+// the sequence and the draw order while the multiplies overlap: four scalar lanes, or
+// vectors of four (SSE2) or eight (AVX2). The generator is left at the state of the last
+// draw, found from the next one by undoing a step (A's inverse).
 void LayerStack::Noise(int dst, uint32_t tint) {
   Image* d = Resolve(dst);
   const int n = d->width * d->height;
   if (n <= 0) return;
   uint32_t* D = d->pixels;
   const uint32_t mask = tint & 0xFFFFFFu;
-  constexpr uint32_t A = 214013u, C = 2531011u;
-  constexpr uint32_t A2 = A * A, C2 = C * A + C;
-  constexpr uint32_t A4 = A2 * A2, C4 = C2 * A2 + C2;
+  constexpr Jump J4 = JumpOf(4);
 
-  uint32_t last = crt::randState;  // the state of the most recent draw
-  uint32_t s0 = last * A + C;
-  uint32_t s1 = s0 * A + C;
-  uint32_t s2 = s1 * A + C;
-  uint32_t s3 = s2 * A + C;
+  uint32_t next = crt::randState * RAND_A + RAND_C;  // the state of the first draw
   int k = n - 1;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+  if (level >= SIMD_AVX2) next = NoiseAvx2(D, &k, next, mask);
+  if (level >= SIMD_SSE2) next = NoiseSse2(D, &k, next, mask);
+#endif
+  uint32_t s0 = next;
+  uint32_t s1 = s0 * RAND_A + RAND_C;
+  uint32_t s2 = s1 * RAND_A + RAND_C;
+  uint32_t s3 = s2 * RAND_A + RAND_C;
   for (; k >= 3; k -= 4) {
-    D[k] = Mod255((s0 >> 16) & 0x7FFF) * 0x010101u & mask;
-    D[k - 1] = Mod255((s1 >> 16) & 0x7FFF) * 0x010101u & mask;
-    D[k - 2] = Mod255((s2 >> 16) & 0x7FFF) * 0x010101u & mask;
-    D[k - 3] = Mod255((s3 >> 16) & 0x7FFF) * 0x010101u & mask;
-    last = s3;
-    s0 = s0 * A4 + C4;
-    s1 = s1 * A4 + C4;
-    s2 = s2 * A4 + C4;
-    s3 = s3 * A4 + C4;
+    D[k] = NoisePixel(s0, mask);
+    D[k - 1] = NoisePixel(s1, mask);
+    D[k - 2] = NoisePixel(s2, mask);
+    D[k - 3] = NoisePixel(s3, mask);
+    s0 = s0 * J4.a + J4.c;
+    s1 = s1 * J4.a + J4.c;
+    s2 = s2 * J4.a + J4.c;
+    s3 = s3 * J4.a + J4.c;
   }
   // s0 is the state of the next undrawn number; the leftover pixels draw one by one.
-  for (uint32_t state = s0; k >= 0; --k) {
-    D[k] = Mod255((state >> 16) & 0x7FFF) * 0x010101u & mask;
-    last = state;
-    state = state * A + C;
+  for (; k >= 0; --k) {
+    D[k] = NoisePixel(s0, mask);
+    s0 = s0 * RAND_A + RAND_C;
   }
-  crt::randState = last;
+  crt::randState = (s0 - RAND_C) * RAND_A_INVERSE;
 }
 
 // The channel-wise combinations, visited from the last pixel to the first (each result
@@ -328,8 +466,8 @@ void Image::AddFrom(const Image& src) {
   uint32_t* D = pixels;
   const uint32_t* S = src.pixels;
   int p = n - 1;
-#if defined(__SSE2__)
-  for (; p >= 3; p -= 4) {
+#if INTRO_X86_SIMD
+  for (; p >= 3 && UseSse2(); p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     const __m128i sum = _mm_adds_epu8(Rgb(d), Rgb(s));
@@ -354,8 +492,8 @@ void Image::AndFrom(const Image& src) {
   uint32_t* D = pixels;
   const uint32_t* S = src.pixels;
   int p = n - 1;
-#if defined(__SSE2__)
-  for (; p >= 3; p -= 4) {
+#if INTRO_X86_SIMD
+  for (; p >= 3 && UseSse2(); p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     Store(D + p - 3, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, Rgb(_mm_and_si128(d, s)))));

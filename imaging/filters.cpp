@@ -10,8 +10,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "imaging/layer_stack.h"
+#include "imaging/simd.h"
+
+#if INTRO_X86_SIMD
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -105,8 +111,76 @@ void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
 
 }  // namespace
 
+#if INTRO_X86_SIMD
+namespace {
+
+// Edge marks of four pixels: the squared distances come from 16-bit channel differences
+// (-255..255) through multiply-add, which sums the blue and green squares in one 32-bit lane
+// and red (the top byte masked to 0) in the next; the two lanes of a pixel are then added.
+inline __m128i PixelSums(__m128i lo, __m128i hi) {
+  const __m128 a = _mm_castsi128_ps(lo), b = _mm_castsi128_ps(hi);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+inline __m128i Distance4(__m128i c, __m128i o) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i dlo = _mm_sub_epi16(_mm_unpacklo_epi8(c, zero), _mm_unpacklo_epi8(o, zero));
+  const __m128i dhi = _mm_sub_epi16(_mm_unpackhi_epi8(c, zero), _mm_unpackhi_epi8(o, zero));
+  return PixelSums(_mm_madd_epi16(dlo, dlo), _mm_madd_epi16(dhi, dhi));
+}
+// Pixels x0 .. up to W-2 of one row; returns the first pixel left for the scalar loop.
+int EdgeRowSse2(const uint32_t* row, const uint32_t* below, uint32_t* out, int W) {
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), blue = _mm_set1_epi32(0xFF);
+  int x = 0;
+  for (; x + 5 <= W; x += 4) {
+    const __m128i c = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x)), rgb);
+    const __m128i r = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 1)), rgb);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(below + x)), rgb);
+    const __m128i t = _mm_and_si128(b, blue);
+    const __m128i t2 = _mm_madd_epi16(t, t);
+    const __m128i quiet = _mm_and_si128(_mm_cmpgt_epi32(t2, Distance4(c, r)), _mm_cmpgt_epi32(t2, Distance4(c, b)));
+    __m128i* o = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(o, _mm_or_si128(_mm_and_si128(quiet, _mm_loadu_si128(o)), _mm_andnot_si128(quiet, rgb)));
+  }
+  return x;
+}
+
+__attribute__((target("avx2"))) inline __m256i Distance8(__m256i c, __m256i o) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i dlo = _mm256_sub_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(o, zero));
+  const __m256i dhi = _mm256_sub_epi16(_mm256_unpackhi_epi8(c, zero), _mm256_unpackhi_epi8(o, zero));
+  const __m256 a = _mm256_castsi256_ps(_mm256_madd_epi16(dlo, dlo));
+  const __m256 b = _mm256_castsi256_ps(_mm256_madd_epi16(dhi, dhi));
+  // Within each 128-bit half, as PixelSums: pixels 0..3 in the low half, 4..7 in the high.
+  return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm256_castps_si256(_mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1))));
+}
+__attribute__((target("avx2"))) int EdgeRowAvx2(const uint32_t* row, const uint32_t* below, uint32_t* out, int W) {
+  const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF), blue = _mm256_set1_epi32(0xFF);
+  int x = 0;
+  for (; x + 9 <= W; x += 8) {
+    const __m256i c = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x)), rgb);
+    const __m256i r = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x + 1)), rgb);
+    const __m256i b = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(below + x)), rgb);
+    const __m256i t = _mm256_and_si256(b, blue);
+    const __m256i t2 = _mm256_madd_epi16(t, t);
+    const __m256i quiet =
+        _mm256_and_si256(_mm256_cmpgt_epi32(t2, Distance8(c, r)), _mm256_cmpgt_epi32(t2, Distance8(c, b)));
+    __m256i* o = reinterpret_cast<__m256i*>(out + x);
+    _mm256_storeu_si256(o, _mm256_or_si256(_mm256_and_si256(quiet, _mm256_loadu_si256(o)),
+                                           _mm256_andnot_si256(quiet, rgb)));
+  }
+  return x;
+}
+
+}  // namespace
+#endif
+
 // Marks white where either the right or the lower neighbour lies at least T away in RGB,
 // T being the lower neighbour's blue byte. sqrt(d) >= T for integers d, T >= 0 is d >= T*T.
+// In place (dst == src) a pixel's mark is written after its own and its right neighbour's
+// value were read, and no later pixel of the row reads it, so vectors of pixels give the
+// same marks as one pixel at a time.
 void LayerStack::EdgeTrace(int dst, int src) {
   Image* s = Resolve(src);
   Image* d = Resolve(dst);
@@ -115,11 +189,19 @@ void LayerStack::EdgeTrace(int dst, int src) {
   const int rows = std::min(H - 1, d->pixelCount / W);
   const uint32_t* S = s->pixels;
   uint32_t* D = d->pixels;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+#endif
   for (int y = 0; y < rows; ++y) {
     const uint32_t* row = S + y * W;
     const uint32_t* below = row + W;
     uint32_t* out = D + y * W;
-    for (int x = 0; x < W - 1; ++x) {
+    int x = 0;
+#if INTRO_X86_SIMD
+    if (level >= SIMD_AVX2) x = EdgeRowAvx2(row, below, out, W);
+    if (level >= SIMD_SSE2) x += EdgeRowSse2(row + x, below + x, out + x, W - x);
+#endif
+    for (; x < W - 1; ++x) {
       const uint32_t c = row[x], r = row[x + 1], b = below[x];
       const int cr = RedOf(c), cg = GreenOf(c), cb = BlueOf(c);
       const int r1 = cr - RedOf(r), g1 = cg - GreenOf(r), b1 = cb - BlueOf(r);
@@ -280,6 +362,39 @@ inline void MosaicBlock(const uint32_t* from, uint32_t* to, int stride) {
     for (int i = 0; i < B; ++i) to[j * stride + i] = v;
 }
 
+#if INTRO_X86_SIMD
+// The same block with SSE2: each row's pixels widened to four 16-bit channels and summed
+// (at most 64 * 255, inside 16 bits), the two halves of the vector added, each channel
+// shifted, packed back to bytes and the top byte cleared (the word-wide sums leave it 0).
+template <int B>
+inline void MosaicBlockSse2(const uint32_t* from, uint32_t* to, int stride) {
+  constexpr int SHIFT = B == 2 ? 2 : (B == 4 ? 4 : 6);
+  const __m128i zero = _mm_setzero_si128();
+  __m128i acc = zero;
+  for (int j = 0; j < B; ++j) {
+    const uint32_t* row = from + j * stride;
+    if (B == 2) {
+      acc = _mm_add_epi16(acc, _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row)), zero));
+      continue;
+    }
+    for (int i = 0; i < B; i += 4) {
+      const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + i));
+      acc = _mm_add_epi16(acc, _mm_add_epi16(_mm_unpacklo_epi8(p, zero), _mm_unpackhi_epi8(p, zero)));
+    }
+  }
+  const __m128i sum = _mm_srli_epi16(_mm_add_epi16(acc, _mm_srli_si128(acc, 8)), SHIFT);
+  const __m128i v = _mm_shuffle_epi32(_mm_and_si128(_mm_packus_epi16(sum, sum), _mm_set1_epi32(0x00FFFFFF)), 0);
+  for (int j = 0; j < B; ++j) {
+    uint32_t* row = to + j * stride;
+    if (B == 2) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(row), v);
+      continue;
+    }
+    for (int i = 0; i < B; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
+  }
+}
+#endif
+
 }  // namespace
 
 // block x block mosaic: each block of src (row length = dst's width) averaged into the same
@@ -299,6 +414,9 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     while ((1 << shift) < block) ++shift;
     shift *= 2;
   }
+#if INTRO_X86_SIMD
+  const bool sse2 = UseSse2();
+#endif
   for (int by = 0; by < H; by += block) {
     const int bh = std::min(block, H - by);
     for (int bx = 0; bx < W; bx += block) {
@@ -307,6 +425,14 @@ void LayerStack::Pixelate(int dst, int src, int block) {
       if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
         const uint32_t* from = S + by * W + bx;
         uint32_t* to = D + by * W + bx;
+#if INTRO_X86_SIMD
+        if (sse2) {
+          if (block == 2) MosaicBlockSse2<2>(from, to, W);
+          if (block == 4) MosaicBlockSse2<4>(from, to, W);
+          if (block == 8) MosaicBlockSse2<8>(from, to, W);
+          continue;
+        }
+#endif
         if (block == 2) MosaicBlock<2>(from, to, W);
         if (block == 4) MosaicBlock<4>(from, to, W);
         if (block == 8) MosaicBlock<8>(from, to, W);
@@ -408,16 +534,98 @@ void LayerStack::RadialBlur(int dst, int cx, int cy, double strength) {
   RadialPass(P, W, H, cx - 1, cy, 0, Y - 1, r);
 }
 
+#if INTRO_X86_SIMD
+namespace {
+
+// Per-channel floor average of four packed pixels, top byte 0: the rounding-up byte
+// average less the carry of two odd low bits gives (p + q) >> 1.
+inline __m128i Average4(__m128i p, __m128i q) {
+  const __m128i odd = _mm_and_si128(_mm_xor_si128(p, q), _mm_set1_epi8(1));
+  return _mm_and_si128(_mm_sub_epi8(_mm_avg_epu8(p, q), odd), _mm_set1_epi32(0x00FFFFFF));
+}
+
+// out[i] = Average(out[i], src[idx[i]]) for i in 0..n-1, where src is a row no write of this
+// call reaches (so the order of the pixels does not matter). Four scalar loads per vector
+// (on the AMD EPYC this was measured on, AVX2's gather instruction made the whole smear
+// slower: 56 against 35 us per 320x200 call).
+void SmearRowSse2(uint32_t* out, const uint32_t* src, const int* idx, int n) {
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i q = _mm_set_epi32(static_cast<int>(src[idx[i + 3]]), static_cast<int>(src[idx[i + 2]]),
+                                    static_cast<int>(src[idx[i + 1]]), static_cast<int>(src[idx[i]]));
+    __m128i* o = reinterpret_cast<__m128i*>(out + i);
+    _mm_storeu_si128(o, Average4(_mm_loadu_si128(o), q));
+  }
+  for (; i < n; ++i) out[i] = Average(out[i], src[idx[i]]);
+}
+
+// With AVX2 a block of eight source columns that lies within eight neighbours (the factors
+// below 2 step the column by at most one per pixel) is one load and one lane permutation;
+// blocks that spread wider, or whose load would pass the row's end, take eight loads.
+// Planned once per call for both halves: base column (-1: spread) and lane offsets.
+constexpr int SMEAR_MAX_BLOCKS = 128;  // rows up to 2 * 8 * 128 + 2 pixels wide
+struct SmearPlan {
+  int base[SMEAR_MAX_BLOCKS];
+  int lane[SMEAR_MAX_BLOCKS][8];
+};
+
+void PlanSmear(const int* idx, int n, int W, SmearPlan* plan) {
+  for (int c = 0; 8 * c + 8 <= n; ++c) {
+    const int* k = idx + 8 * c;
+    int lo = k[0], hi = k[0];
+    for (int j = 1; j < 8; ++j) {
+      lo = std::min(lo, k[j]);
+      hi = std::max(hi, k[j]);
+    }
+    const bool fits = hi - lo < 8 && lo + 8 <= W;
+    plan->base[c] = fits ? lo : -1;
+    for (int j = 0; j < 8; ++j) plan->lane[c][j] = fits ? k[j] - lo : 0;
+  }
+}
+
+__attribute__((target("avx2"))) void SmearRowAvx2(uint32_t* out, const uint32_t* src, const int* idx,
+                                                   const SmearPlan& plan, int n) {
+  const __m256i one = _mm256_set1_epi8(1), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int i = 0;
+  for (int c = 0; i + 8 <= n; ++c, i += 8) {
+    __m256i q;
+    if (plan.base[c] >= 0) {
+      q = _mm256_permutevar8x32_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + plan.base[c])),
+                                      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(plan.lane[c])));
+    } else {
+      const int* k = idx + i;
+      q = _mm256_setr_epi32(static_cast<int>(src[k[0]]), static_cast<int>(src[k[1]]), static_cast<int>(src[k[2]]),
+                            static_cast<int>(src[k[3]]), static_cast<int>(src[k[4]]), static_cast<int>(src[k[5]]),
+                            static_cast<int>(src[k[6]]), static_cast<int>(src[k[7]]));
+    }
+    __m256i* o = reinterpret_cast<__m256i*>(out + i);
+    const __m256i p = _mm256_loadu_si256(o);
+    const __m256i odd = _mm256_and_si256(_mm256_xor_si256(p, q), one);
+    _mm256_storeu_si256(o, _mm256_and_si256(_mm256_sub_epi8(_mm256_avg_epu8(p, q), odd), rgb));
+  }
+  for (; i < n; ++i) out[i] = Average(out[i], src[idx[i]]);
+}
+
+}  // namespace
+#endif
+
 // From the centre outward, each of the four mirrored quarters averages a pixel with the one
 // (b, a) nearer the centre, b = trunc((x - cx + 1) * factor), a = trunc((y - cy) * factor):
 // the picture streams away from the centre. Rows 0 and H-1 and columns 0 and W-1 are never
 // written. For 0 <= factor < 2 every sample is inside; other factors have their offsets
 // limited to the image (b in x-W+1..x, a in y-H+1..y keep all four samples inside).
+//
+// b depends on the column alone, so it is tabulated once per call. A row pair whose two
+// source rows are neither of the pair's own rows (a != 0 and y - a != H-1-y) reads only
+// pixels no write of that pair reaches; with an even width its two halves do not meet
+// either, so each half is an independent gather-and-average, done vector-wide. The other
+// rows (a few near the centre) keep the pixel-by-pixel order.
 void LayerStack::ZoomSmear(int dst, float factor) {
   Image* d = Resolve(dst);
   const int W = d->width, H = d->height;
   const int cx = W / 2, cy = H / 2;
   uint32_t* P = d->pixels;
+  if (W < 3 || H < 3) return;  // no pixel lies off the border
   auto offset = [](int k, float f, int lo, int hi) {
     const float v = static_cast<float>(k) * f;
     if (!(v > static_cast<float>(lo))) return lo;  // also NaN
@@ -425,14 +633,60 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     const int t = static_cast<int>(v);
     return t < lo ? lo : (t > hi ? hi : t);
   };
+  // For x in cx..W-2: b, and the source columns of the right half (x - b) and of the
+  // mirrored left half (mx + b, stored at mx = W-1-x, ascending).
+  const int n = W - 1 - cx;  // columns cx..W-2
+  int small[3 * 1024];
+  std::vector<int> large;
+  int* bTable = small;
+  if (n > 1024) {
+    large.resize(3 * static_cast<size_t>(n));
+    bTable = large.data();
+  }
+  int* right = bTable + n;
+  int* left = right + n;
+  for (int i = 0; i < n; ++i) {
+    const int x = cx + i;
+    const int b = offset(x - cx + 1, factor, x - W + 1, x);
+    bTable[i] = b;
+    right[i] = x - b;
+    left[n - 1 - i] = W - 1 - x + b;
+  }
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+  const bool vectorRows = level >= SIMD_SSE2 && W % 2 == 0;
+  const bool planned = vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
+  SmearPlan rightPlan, leftPlan;
+  if (planned) {
+    PlanSmear(right, n, W, &rightPlan);
+    PlanSmear(left, n, W, &leftPlan);
+  }
+#endif
+  const int leftStart = W - 1 - (W - 2);  // column 1
   for (int y = cy - 1; y >= 1; --y) {
     const int a = offset(y - cy, factor, y - H + 1, y);
     uint32_t* top = P + static_cast<int64_t>(y) * W;          // row y
     uint32_t* topSrc = P + static_cast<int64_t>(y - a) * W;   // row y - a
     uint32_t* bot = P + static_cast<int64_t>(H - 1 - y) * W;  // row H-1-y
     uint32_t* botSrc = P + static_cast<int64_t>(H - 1 - y + a) * W;
-    for (int x = cx; x <= W - 2; ++x) {
-      const int b = offset(x - cx + 1, factor, x - W + 1, x);
+#if INTRO_X86_SIMD
+    if (planned && a != 0 && y - a != H - 1 - y) {
+      SmearRowAvx2(top + cx, topSrc, right, rightPlan, n);
+      SmearRowAvx2(top + leftStart, topSrc, left, leftPlan, n);
+      SmearRowAvx2(bot + leftStart, botSrc, left, leftPlan, n);
+      SmearRowAvx2(bot + cx, botSrc, right, rightPlan, n);
+      continue;
+    }
+    if (vectorRows && a != 0 && y - a != H - 1 - y) {
+      SmearRowSse2(top + cx, topSrc, right, n);
+      SmearRowSse2(top + leftStart, topSrc, left, n);
+      SmearRowSse2(bot + leftStart, botSrc, left, n);
+      SmearRowSse2(bot + cx, botSrc, right, n);
+      continue;
+    }
+#endif
+    for (int i = 0; i < n; ++i) {
+      const int x = cx + i, b = bTable[i];
       const int mx = W - 1 - x;
       top[x] = Average(top[x], topSrc[x - b]);
       top[mx] = Average(top[mx], topSrc[mx + b]);

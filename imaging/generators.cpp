@@ -4,6 +4,7 @@
 
 #include "app/demo_clock.h"
 #include "imaging/layer_stack.h"
+#include "imaging/trig.h"
 #include "platform/crt_rand.h"
 
 // The plasma's phases belong to the process: they advance by 4pi/W, 8pi/W and 4pi/H per
@@ -26,7 +27,7 @@ void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
   // as an argument (the column's density follows the music's time): an include of app/ from
   // imaging/ kept on purpose, so that the operation's signature stays the show's.
   const double t = DemoClock::time;
-  const int n = static_cast<int>((std::sin(static_cast<double>(freq) * t * 0.3) + 1.0) * 100.0);
+  const int n = static_cast<int>((trig::Sin(static_cast<double>(freq) * t * 0.3) + 1.0) * 100.0);
   if (n <= 0) return;
   const int64_t limit = std::min<int64_t>(MAX_PIXEL_INDEX, static_cast<int64_t>(d->pixelCount) - 1);
   for (int k = 0; k < n; ++k) {
@@ -61,8 +62,8 @@ void LayerStack::SinePlasma(int dst, float /*time*/) {
   for (int y = 0; y < H; ++y) {
     plasmaPhaseA += stepA;
     plasmaPhaseB += stepB;
-    const double v = 5.0 * std::sin(static_cast<double>(plasmaPhaseA)) +
-                     10.0 * std::sin(static_cast<double>(plasmaPhaseB)) + halfH;
+    const double v = 5.0 * trig::Sin(static_cast<double>(plasmaPhaseA)) +
+                     10.0 * trig::Sin(static_cast<double>(plasmaPhaseB)) + halfH;
     plasmaRows[y] = static_cast<uint8_t>(static_cast<int>(v));
   }
   plasmaPhaseA = a0 + PI4 / fw;
@@ -72,7 +73,7 @@ void LayerStack::SinePlasma(int dst, float /*time*/) {
   const float stepC = PI4 / fh;
   for (int x = 0; x < W; ++x) {
     plasmaPhaseC += stepC;
-    const double v = 5.0 * std::cos(static_cast<double>(plasmaPhaseC)) + halfW;
+    const double v = 5.0 * trig::Cos(static_cast<double>(plasmaPhaseC)) + halfW;
     plasmaColumns[x] = static_cast<uint8_t>(static_cast<int>(v));
   }
   plasmaPhaseC = c0 + PI4 / fh;

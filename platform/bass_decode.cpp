@@ -12,6 +12,7 @@
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -118,6 +119,23 @@ int ChainLength(const uint8_t* data, size_t size, size_t offset) {
   return FRAMES_REQUIRED;
 }
 
+// The decoded length of a stream, estimated before decoding so that the track takes its
+// buffer once instead of growing it (for a 92 s soundtrack, growth cost 16 MB of copies and
+// as many fresh pages again, more than the decoding itself). Every frame of a constant bit
+// rate stream has the first frame's length, give or take its padding byte, so the stream
+// holds about size / (length - 1) frames; a variable bit rate is only guessed, and the
+// vector grows as before if the guess is short. Stereo 16-bit output, capped at
+// MAX_DECODE_SECONDS.
+size_t ExpectedSamples(const uint8_t* data, size_t size) {
+  FrameHeader h;
+  if (size < 4 || !ParseHeader(data, &h) || h.length < 2) return 0;
+  const uint32_t perFrame = h.layer == 1 ? 384 : (h.layer == 3 && h.version != 3 ? 576 : 1152);
+  const uint32_t rate = MPEG1_RATES[h.rateIndex] >> (h.version == 3 ? 0 : (h.version == 2 ? 1 : 2));
+  const uint64_t frames = size / (h.length - 1) + 1;
+  const uint64_t limit = static_cast<uint64_t>(rate) * MAX_DECODE_SECONDS;
+  return static_cast<size_t>(std::min<uint64_t>(frames * perFrame, limit) * 2);
+}
+
 }  // namespace
 
 bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
@@ -161,6 +179,7 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   }
   std::vector<int16_t>& samples = track->samples;
   samples.clear();
+  samples.reserve(ExpectedSamples(data, size));
   long rate = 0;
   uint64_t limit = 0;
   unsigned char buffer[32768];
@@ -191,7 +210,9 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
     *track = Track();
     return result;
   }
-  samples.shrink_to_fit();
+  // A close estimate leaves its few unused pages untouched (never resident); only a far one
+  // is worth a copy.
+  if (samples.capacity() - samples.size() > samples.size() / 4) samples.shrink_to_fit();
   track->frames = static_cast<uint32_t>(samples.size() / 2);
   track->rate = static_cast<uint32_t>(rate);
   return BASS_OK;

@@ -2,14 +2,25 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "platform/frame_fit.h"
 
 struct DirectDrawState {
   HWND window = nullptr;
   uint32_t level = 0;
   bool headless = false;
   bool fullscreen = false;
+  // The screen the program draws on: the display mode, or the window's client size when it
+  // was created. The SDL back end scales it onto whatever the window measures now.
+  int screenWidth = 0;
+  int screenHeight = 0;
   SDL_Renderer* renderer = nullptr;
   IDirectDrawSurface* primary = nullptr;
 };
@@ -23,6 +34,21 @@ constexpr int HEADLESS_SCREEN_W = 640;
 constexpr int HEADLESS_SCREEN_H = 480;
 constexpr int HEADLESS_ROW_PADDING = 16;  // pixels
 IDirectDrawSurface* headlessPrimary = nullptr;
+
+// The headless screen is written once per frame and read by nothing in the show itself, so
+// its rows are written with streaming stores, which do not read the destination first and
+// leave the caches to the frame's working images.
+void CopyToScreen(uint32_t* dst, const uint32_t* src, size_t count) {
+#if defined(__SSE2__)
+  size_t i = 0;
+  for (; i < count && (reinterpret_cast<uintptr_t>(dst + i) & 15) != 0; ++i) dst[i] = src[i];
+  for (; i + 4 <= count; i += 4)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i)));
+  for (; i < count; ++i) dst[i] = src[i];
+#else
+  std::memcpy(dst, src, count * 4);
+#endif
+}
 
 HRESULT Fail(const char* what) {
   lastError = std::string(what) + ": " + SDL_GetError();
@@ -75,15 +101,13 @@ HRESULT IDirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bi
     return DDERR_GENERIC;
   }
   state->fullscreen = true;
+  state->screenWidth = static_cast<int>(width);
+  state->screenHeight = static_cast<int>(height);
   if (state->headless) return DD_OK;
-  SDL_Window* w = WindowSdlHandle(state->window);
-  // Cover the whole desktop first: without a window manager the fullscreen state alone
-  // moves nothing.
-  SDL_Rect bounds;
-  if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) return Fail("display bounds");
-  SDL_SetWindowPosition(w, bounds.x, bounds.y);
-  SDL_SetWindowSize(w, bounds.w, bounds.h);
-  if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) return Fail("fullscreen");
+  if (!SetWindowFullscreen(state->window, true)) {
+    lastError = WindowSystemError();
+    return DDERR_GENERIC;
+  }
   return DD_OK;
 }
 
@@ -112,7 +136,9 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
         return Fail("renderer");
       }
       state->renderer = r;
-      SDL_GetWindowSize(w, &surface->width, &surface->height);
+      if (!state->fullscreen) SDL_GetWindowSize(w, &state->screenWidth, &state->screenHeight);
+      surface->width = state->screenWidth;
+      surface->height = state->screenHeight;
     }
     state->primary = surface;
     *out = surface;
@@ -136,7 +162,6 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
       lastError = "the primary surface must exist first";
       return DDERR_GENERIC;
     }
-    if (state->fullscreen) SDL_RenderSetLogicalSize(state->renderer, surface->width, surface->height);
     // The 32-bit frame words are 0x00RRGGBB: the texture ignores the top byte.
     SDL_Texture* t = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        surface->width, surface->height);
@@ -150,32 +175,11 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   return DD_OK;
 }
 
-HRESULT IDirectDraw::CreateClipper(uint32_t, IDirectDrawClipper** clipper, void*) {
-  if (clipper == nullptr) return DDERR_INVALIDPARAMS;
-  *clipper = new IDirectDrawClipper();
-  return DD_OK;
-}
-
 uint32_t IDirectDraw::Release() {
   if (state->renderer) SDL_DestroyRenderer(state->renderer);
   delete state;
   delete this;
   return 0;
-}
-
-HRESULT IDirectDrawClipper::SetHWnd(uint32_t, HWND w) {
-  window = w;
-  return DD_OK;
-}
-
-uint32_t IDirectDrawClipper::Release() {
-  delete this;
-  return 0;
-}
-
-HRESULT IDirectDrawSurface::SetClipper(IDirectDrawClipper* c) {
-  clipper = c;
-  return DD_OK;
 }
 
 HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {
@@ -225,15 +229,26 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
     for (long y = 0; y < h; ++y) {
       const long dy = top + y;
       if (dy < 0 || dy >= height) continue;
-      std::memcpy(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
-                  static_cast<size_t>(x1 - x0) * 4);
+      CopyToScreen(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
+                   static_cast<size_t>(x1 - x0));
     }
+#if defined(__SSE2__)
+    _mm_sfence();  // the streamed rows are in memory before anyone reads the screen
+#endif
     return DD_OK;
   }
 
   SDL_Rect from{static_cast<int>(s.left), static_cast<int>(s.top), static_cast<int>(w), static_cast<int>(h)};
-  SDL_Rect to{static_cast<int>(left), static_cast<int>(top),
-              static_cast<int>(dstRect->right - dstRect->left), static_cast<int>(dstRect->bottom - dstRect->top)};
+  // The program's screen (width x height) is shown where FitFrame puts it in the window as
+  // it measures now: resized, maximised or fullscreen. Nearest sampling (the renderer's
+  // scale hint), black bars from the clear.
+  int outW = 0, outH = 0;
+  SDL_GetRendererOutputSize(owner->renderer, &outW, &outH);
+  const FrameFit fit = FitFrame(width, height, outW, outH);
+  auto scaleX = [&](long x) { return static_cast<int>(static_cast<int64_t>(x) * fit.width / width); };
+  auto scaleY = [&](long y) { return static_cast<int>(static_cast<int64_t>(y) * fit.height / height); };
+  SDL_Rect to{fit.x + scaleX(left), fit.y + scaleY(top), scaleX(dstRect->right - dstRect->left),
+              scaleY(dstRect->bottom - dstRect->top)};
   SDL_SetRenderDrawColor(owner->renderer, 0, 0, 0, 255);
   SDL_RenderClear(owner->renderer);
   if (SDL_RenderCopy(owner->renderer, static_cast<SDL_Texture*>(src->texture), &from, &to) != 0) return Fail("blit");

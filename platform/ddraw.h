@@ -2,8 +2,10 @@
 // primary surface (the window), an off-screen frame surface, a clipper, lock/unlock and a
 // blit. Two back ends:
 //  - SDL: an SDL renderer with a streaming 32-bit texture as the frame surface; the blit
-//    requests vsync. Fullscreen 640x480x32 is SDL's desktop fullscreen with a 640x480
-//    logical size, nearest-neighbour scaling and letterboxing: no real mode switch.
+//    requests vsync. Fullscreen 640x480x32 is SDL's desktop fullscreen: no real mode
+//    switch. The program's screen (the display mode, or the client size the window was
+//    created with) is scaled onto the window as it measures at each blit, by FitFrame
+//    (platform/frame_fit.h): nearest-neighbour, 4:3 kept, black bars.
 //  - headless (in memory): surfaces are plain buffers and the primary keeps the last frame
 //    blitted to it, for tests and the capture tool.
 #pragma once

@@ -22,10 +22,16 @@ constexpr UINT WM_QUIT = 0x0012;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_CHAR = 0x0102;
+constexpr UINT WM_SYSKEYDOWN = 0x0104;  // a key pressed while Alt is held
+constexpr UINT WM_SYSKEYUP = 0x0105;
 
 constexpr WPARAM VK_ESCAPE = 0x1B;
 constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_RETURN = 0x0D;
+constexpr WPARAM VK_F1 = 0x70;  // VK_F1 .. VK_F12 are consecutive
+constexpr WPARAM VK_F11 = 0x7A;
+constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;      // key message lParam: context code
+constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;      // key message lParam: an auto-repeat
 
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr uint32_t WS_POPUP = 0x80000000;
@@ -94,6 +100,11 @@ void Sleep(uint32_t milliseconds);
 bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // SDL's reason for the last window-system failure, for the caller's error line.
 const char* WindowSystemError();
+// Switches the window between desktop fullscreen (covering its display) and a framed,
+// resizable window at its last windowed size and place (for a window created as a popup:
+// the client area its outer size gives a framed window, centred). False, with WindowSystemError set, when the switch failed.
+bool SetWindowFullscreen(HWND window, bool fullscreen);
+bool IsWindowFullscreen(HWND window);
 // The SDL window behind a handle, for the presentation layer.
 struct SDL_Window;
 SDL_Window* WindowSdlHandle(HWND window);

@@ -1,47 +1,29 @@
 // The window system over SDL2: class registration, window creation, and a message queue
 // read one message at a time. SDL events become the messages the window procedure
 // expects: the close button (and a termination request) a WM_CLOSE, a key press a
-// WM_KEYDOWN carrying its virtual key. Posted messages (WM_QUIT, test input) come first.
+// WM_KEYDOWN carrying its virtual key (WM_SYSKEYDOWN while Alt is held). Posted messages
+// (WM_QUIT, test input) come first.
 #include <SDL.h>
 
 #include <cstring>
-#include <deque>
 #include <string>
 
 #include "platform/win32.h"
-
-struct WindowRecord {
-  SDL_Window* sdl = nullptr;
-  WNDPROC proc = nullptr;
-  uint32_t style = 0;
-};
-
-const char* const IDC_ARROW = "IDC_ARROW";
+#include "platform/window_system.h"
 
 namespace {
 
 constexpr int FRAME_THICKNESS = 4;  // SM_CXFRAME / SM_CYFRAME
 constexpr int CAPTION_HEIGHT = 23;  // SM_CYCAPTION
 
-struct ClassEntry {
-  std::string name;
-  WNDCLASSA windowClass;
-};
-std::deque<ClassEntry> classes;
-std::deque<MSG> posted;
 std::string lastError;
 WindowRecord* mainWindow = nullptr;
-
-const WNDCLASSA* FindClass(const char* name) {
-  for (const ClassEntry& e : classes)
-    if (e.name == name) return &e.windowClass;
-  return nullptr;
-}
 
 // Virtual-key codes: letters and digits are their upper-case ASCII codes.
 WPARAM VirtualKey(SDL_Keycode key) {
   if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
   if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
   switch (key) {
     case SDLK_ESCAPE: return VK_ESCAPE;
     case SDLK_SPACE: return VK_SPACE;
@@ -70,11 +52,14 @@ bool NextSdlMessage(MSG* msg) {
         }
         break;
       case SDL_KEYDOWN:
-        *msg = {mainWindow, WM_KEYDOWN, VirtualKey(e.key.keysym.sym), e.key.repeat ? 1 << 30 : 0};
+      case SDL_KEYUP: {
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool down = e.type == SDL_KEYDOWN;
+        const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
+        *msg = {mainWindow, message, VirtualKey(e.key.keysym.sym),
+                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
         return true;
-      case SDL_KEYUP:
-        *msg = {mainWindow, WM_KEYUP, VirtualKey(e.key.keysym.sym), 0};
-        return true;
+      }
       default:
         break;
     }
@@ -82,18 +67,41 @@ bool NextSdlMessage(MSG* msg) {
   return false;
 }
 
-}  // namespace
-
-const void* LoadIconA(HINSTANCE, const char*) { return nullptr; }  // a null name yields no icon
-const void* LoadCursorA(HINSTANCE, const char* name) { return name; }
-const void* GetStockObject(int object) { return reinterpret_cast<const void*>(static_cast<intptr_t>(object)); }
-
-ATOM RegisterClassA(const WNDCLASSA* windowClass) {
-  if (windowClass == nullptr || windowClass->lpszClassName == nullptr || windowClass->lpfnWndProc == nullptr) return 0;
-  if (FindClass(windowClass->lpszClassName) != nullptr) return 0;  // already registered
-  classes.push_back({windowClass->lpszClassName, *windowClass});
-  return static_cast<ATOM>(classes.size());
+// Left to itself, SDL 2.26 falls back to its offscreen video driver when no display answers
+// (measured: DISPLAY unset, no Wayland), and the show would play unseen and exit 0. So when
+// SDL_VIDEODRIVER names no driver, SDL is given its own list without the headless ones
+// (offscreen, dummy): they are used only when asked for by name, as tests and the headless
+// tools do. Wayland is left out too when no compositor can be reached (neither
+// WAYLAND_DISPLAY nor XDG_RUNTIME_DIR set): libwayland would then add a complaint of its
+// own to the one line the program prints.
+std::string DriversWithADisplay() {
+  const bool noWayland = SDL_getenv("WAYLAND_DISPLAY") == nullptr && SDL_getenv("XDG_RUNTIME_DIR") == nullptr;
+  std::string list;
+  for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+    const char* d = SDL_GetVideoDriver(i);
+    if (SDL_strcasecmp(d, "offscreen") == 0 || SDL_strcasecmp(d, "dummy") == 0) continue;
+    if (noWayland && SDL_strcasecmp(d, "wayland") == 0) continue;
+    if (!list.empty()) list += ',';
+    list += d;
+  }
+  return list;
 }
+
+// Starts SDL's video for a window; false with lastError set when there is nothing to show on.
+bool StartVideo() {
+  const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+  const bool named = asked != nullptr && *asked != '\0';
+  if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversWithADisplay().c_str());
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    lastError = named ? std::string(SDL_GetError())
+                      : "there is no display; for a video of the show instead: "
+                        "cd build/show && ./capture show.mp4";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int GetSystemMetrics(int index) {
   switch (index) {
@@ -106,15 +114,12 @@ int GetSystemMetrics(int index) {
 
 HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_t style, int x, int y, int width,
                      int height, HWND, void*, HINSTANCE, void*) {
-  const WNDCLASSA* wc = FindClass(className);
+  const WNDCLASSA* wc = FindWindowClass(className);
   if (wc == nullptr) {
     lastError = std::string("window class \"") + className + "\" is not registered";
     return nullptr;
   }
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    lastError = SDL_GetError();
-    return nullptr;
-  }
+  if (!StartVideo()) return nullptr;
   // SDL sizes windows by their client area; the caller passes the outer size, so the
   // frame and caption it added are taken off again.
   const bool popup = (style & WS_POPUP) != 0;
@@ -135,7 +140,13 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = SDL_GetError();
     return nullptr;
   }
-  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style};
+  // A popup leaving fullscreen becomes the framed window the same outer size makes, centred
+  // (the program passes the outer size of its 640x480 client area either way).
+  const WindowPlace windowed =
+      popup ? WindowPlace{static_cast<int>(SDL_WINDOWPOS_CENTERED), static_cast<int>(SDL_WINDOWPOS_CENTERED),
+                          width - 2 * FRAME_THICKNESS, height - CAPTION_HEIGHT - 2 * FRAME_THICKNESS}
+            : WindowPlace{px, py, clientW, clientH};
+  WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style, windowed};
   mainWindow = w;
   return w;
 }
@@ -154,37 +165,16 @@ bool UpdateWindow(HWND window) {
 }
 
 int ShowCursor(bool show) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) SDL_InitSubSystem(SDL_INIT_VIDEO);
+  // Called before the window exists: video starts with the same choice of driver.
+  if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && !StartVideo()) return show ? 0 : -1;
   SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
   return show ? 0 : -1;
 }
 
 bool PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) {
-  if (!posted.empty()) {
-    *msg = posted.front();
-    if (remove & PM_REMOVE) posted.pop_front();
-    return true;
-  }
+  if (TakePostedMessage(msg, remove)) return true;
   if (!NextSdlMessage(msg)) return false;
-  if (!(remove & PM_REMOVE)) posted.push_front(*msg);
-  return true;
-}
-
-bool TranslateMessage(const MSG*) { return false; }
-
-LRESULT DispatchMessageA(const MSG* msg) {
-  if (msg->hwnd == nullptr || msg->hwnd->proc == nullptr) return 0;
-  return msg->hwnd->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
-}
-
-// Nothing of the default handling matters to the program: a close still arrives through
-// its own procedure, which never destroys the window.
-LRESULT DefWindowProcA(HWND, UINT, WPARAM, LPARAM) { return 0; }
-
-void PostQuitMessage(int exitCode) { posted.push_back({nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0}); }
-
-bool PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  posted.push_back({window, message, wParam, lParam});
+  if (!(remove & PM_REMOVE)) PutBackMessage(*msg);
   return true;
 }
 
@@ -194,6 +184,50 @@ bool ClientToScreen(HWND window, POINT* point) {
   if (!(SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP)) SDL_GetWindowPosition(window->sdl, &x, &y);
   point->x += x;
   point->y += y;
+  return true;
+}
+
+bool IsWindowFullscreen(HWND window) {
+  return window != nullptr && (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+bool SetWindowFullscreen(HWND window, bool fullscreen) {
+  if (window == nullptr) {
+    lastError = "no window";
+    return false;
+  }
+  SDL_Window* w = window->sdl;
+  if (IsWindowFullscreen(window) == fullscreen) return true;
+  if (fullscreen) {
+    if (!(window->style & WS_POPUP)) {
+      SDL_GetWindowPosition(w, &window->windowed.x, &window->windowed.y);
+      SDL_GetWindowSize(w, &window->windowed.w, &window->windowed.h);
+    }
+    // Cover the whole display first: without a window manager the fullscreen state alone
+    // moves and sizes nothing.
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(w), &bounds) != 0) {
+      lastError = std::string("display bounds: ") + SDL_GetError();
+      return false;
+    }
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+      lastError = std::string("fullscreen: ") + SDL_GetError();
+      return false;
+    }
+    return true;
+  }
+  if (SDL_SetWindowFullscreen(w, 0) != 0) {
+    lastError = std::string("leaving fullscreen: ") + SDL_GetError();
+    return false;
+  }
+  // From here on it is a framed window, whatever it was created as.
+  window->style = WS_OVERLAPPEDWINDOW;
+  SDL_SetWindowBordered(w, SDL_TRUE);
+  SDL_SetWindowResizable(w, SDL_TRUE);
+  SDL_SetWindowSize(w, window->windowed.w, window->windowed.h);
+  SDL_SetWindowPosition(w, window->windowed.x, window->windowed.y);
   return true;
 }
 

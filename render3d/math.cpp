@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "imaging/trig.h"
+
 void Vector3::Normalize() {
   const double len = std::sqrt(static_cast<double>(x) * x + static_cast<double>(y) * y + static_cast<double>(z) * z);
   if (!(len > 0.0)) return;
@@ -25,8 +27,8 @@ void Matrix4::SetTranslation(Vector3 t) {
 
 namespace {
 
-inline float Cos(float angle) { return static_cast<float>(std::cos(static_cast<double>(angle))); }
-inline float Sin(float angle) { return static_cast<float>(std::sin(static_cast<double>(angle))); }
+inline float Cos(float angle) { return static_cast<float>(trig::Cos(static_cast<double>(angle))); }
+inline float Sin(float angle) { return static_cast<float>(trig::Sin(static_cast<double>(angle))); }
 
 }  // namespace
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/trig.h"
 #include "platform/read_file.h"
 #include "platform/win32.h"
 
@@ -41,7 +42,7 @@ void Object3D::SetViewport(int left, int top, int right, int bottom) {
 void Object3D::SetFov(float degrees) {
   fov = static_cast<int>(degrees);
   const float halfAngle = static_cast<float>(fov) * 0.008726646f;
-  projectionScale = static_cast<float>(std::fabs(640.0 / (2.0 * std::tan(static_cast<double>(halfAngle)))));
+  projectionScale = static_cast<float>(std::fabs(640.0 / (2.0 * trig::Tan(static_cast<double>(halfAngle)))));
 }
 
 void Object3D::SetRenderMode(int mode, int colour) {
@@ -136,16 +137,20 @@ int WrapTexel(float v) {
   return static_cast<int>(v) & 0xFF;
 }
 
+// The pipeline clips one face and one triangle at a time, so each kind of clip polygon is a
+// single scratch record (a mesh without faces has none). One record per polygon took 4
+// small buffers each, 10,240 allocations and 7.9 MB zero-filled for the show's 1,280 faces.
 void AllocateFrameBuffers(Object3D& o) {
   const int polygons = 2 * o.faceCount;
-  o.workPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
-  o.nearPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
-  o.screenPolygons.assign(static_cast<size_t>(polygons), ClipPolygon());
-  for (int i = 0; i < polygons; ++i) {
-    o.workPolygons[i].AllocScreenPoints(SCREEN_POLYGON_POINTS);
-    o.workPolygons[i].AllocSpacePoints(WORK_POLYGON_SPACE_POINTS);
-    o.nearPolygons[i].AllocSpacePoints(NEAR_POLYGON_POINTS);
-    o.screenPolygons[i].AllocScreenPoints(SCREEN_POLYGON_POINTS);
+  const size_t scratch = o.faceCount > 0 ? 1 : 0;
+  o.workPolygons.assign(scratch, ClipPolygon());
+  o.nearPolygons.assign(scratch, ClipPolygon());
+  o.screenPolygons.assign(scratch, ClipPolygon());
+  if (scratch != 0) {
+    o.workPolygons[0].AllocScreenPoints(SCREEN_POLYGON_POINTS);
+    o.workPolygons[0].AllocSpacePoints(WORK_POLYGON_SPACE_POINTS);
+    o.nearPolygons[0].AllocSpacePoints(NEAR_POLYGON_POINTS);
+    o.screenPolygons[0].AllocScreenPoints(SCREEN_POLYGON_POINTS);
   }
   o.triangles.assign(static_cast<size_t>(polygons), MeshFace());
   o.clipVertices.assign(static_cast<size_t>(9) * o.faceCount, Vector3());

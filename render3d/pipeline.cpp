@@ -152,23 +152,20 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
 
   for (int i = 0; i < vertexCount; ++i) viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
 
-  // Near clipping: one input and one output polygon per face; a triangle becomes 0, 3 or 4 points.
+  // Near clipping, and the fans around each clipped polygon's first point, face by face: the
+  // input triangle and the clipped polygon are scratch records, reused by every face.
+  triangleCount = 0;
   for (int f = 0; f < faceCount; ++f) {
     const MeshFace& face = faces[f];
-    ClipPolygon& in = workPolygons[f];
+    ClipPolygon& in = workPolygons[0];
+    ClipPolygon& q = nearPolygons[0];
     in.SetSpacePoint(viewVertices[face.a], 0);
     in.SetSpacePoint(viewVertices[face.b], 1);
     in.SetSpacePoint(viewVertices[face.c], 2);
     in.SetSpaceUV(face.texU0, face.texV0, 0);
     in.SetSpaceUV(face.texU1, face.texV1, 1);
     in.SetSpaceUV(face.texU2, face.texV2, 2);
-    ClipNear(in, nearPolygons[f], nearZ);
-  }
-
-  // Fans around each clipped polygon's first point, then the painter's order.
-  triangleCount = 0;
-  for (int f = 0; f < faceCount; ++f) {
-    const ClipPolygon& q = nearPolygons[f];
+    ClipNear(in, q, nearZ);
     const Vector3* p = q.spacePoints.data();
     for (int j = 2; j < q.spaceCount; ++j) {
       const int k = triangleCount++;
@@ -180,6 +177,7 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
       triangles[k].c = static_cast<uint16_t>(3 * k + 2);
     }
   }
+  // The painter's order.
   depthOrder.clear();
   for (int k = 0; k < triangleCount; ++k) {
     DepthKey key;
@@ -188,7 +186,10 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     depthOrder.push_back(key);
   }
   depthOrderCount = triangleCount;
-  std::sort(depthOrder.begin(), depthOrder.end(), DrawnBefore);
+  // Through a lambda the comparison is inlined into the sort (a function pointer was called
+  // for each of its ~15,000 comparisons); the sort and its order are the same.
+  std::sort(depthOrder.begin(), depthOrder.end(),
+            [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
 
   // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
   // (as 16-bit fields they could not hold the corner index of a large mesh).
@@ -197,10 +198,13 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     for (int j = 0; j < 3; ++j) Project(clipVertices[3 * k + j], centre, 3 * i + j);
   }
 
-  // Viewport clipping: left, right, top, bottom; a triangle yields 0 to 7 points.
+  // Viewport clipping (left, right, top, bottom; a triangle yields 0 to 7 points), then cull,
+  // light and draw, back to front. Clipping a triangle reads only its projected corners, so
+  // each is clipped just before it is drawn, into scratch records reused by every triangle.
+  Image* canvas = layers.Resolve(SLOT_CANVAS);
   for (int i = 0; i < triangleCount; ++i) {
-    ClipPolygon& w = workPolygons[i];
-    ClipPolygon& o = screenPolygons[i];
+    ClipPolygon& w = workPolygons[0];
+    ClipPolygon& o = screenPolygons[0];
     w.screenPoints[0] = screenVertices[3 * i];
     w.screenPoints[1] = screenVertices[3 * i + 1];
     w.screenPoints[2] = screenVertices[3 * i + 2];
@@ -210,11 +214,7 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     ClipPass(w, o, SIDE_TOP, viewportTop);
     ClipPass(w, o, SIDE_BOTTOM, viewportBottom);
     o.screenCount = o.screenFill;
-  }
 
-  // Cull, light and draw, back to front.
-  Image* canvas = layers.Resolve(SLOT_CANVAS);
-  for (int i = 0; i < triangleCount; ++i) {
     const int k = depthOrder[i].triangle;
     const Vector3 &p0 = clipVertices[3 * k], &p1 = clipVertices[3 * k + 1], &p2 = clipVertices[3 * k + 2];
     const ScreenVertex &s0 = screenVertices[3 * i], &s1 = screenVertices[3 * i + 1], &s2 = screenVertices[3 * i + 2];
@@ -244,7 +244,6 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
       colour = static_cast<uint32_t>(r << 16 | g << 8 | b);
     }
 
-    ClipPolygon& o = screenPolygons[i];
     o.perspective = perspectiveTexture;
     o.antiAlias = 1;
     switch (polygonMode) {

@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
-# Installs every Debian 12 package the project needs to build, run and test.
-# Idempotent: packages already present are not fetched again.
+# Installs the Debian 12 packages the project needs. Idempotent: packages already present are
+# not fetched again.
+#   install-deps.sh show   what building and running the show needs (scripts/run-show.sh)
+#   install-deps.sh video  that and ffmpeg, for the capture tool where there is no display
+#   install-deps.sh [dev]  that and the developer list: tests, benchmarks, end-to-end runs under
+#                          Xvfb, the capture tool's encoder (scripts/test.sh, .ci/run)
 set -euo pipefail
 
-PACKAGES=(
-  build-essential cmake pkg-config git
+SHOW_PACKAGES=(
+  build-essential cmake pkg-config
   libsdl2-dev libpng-dev libmpg123-dev libopenmpt-dev
   libfreetype-dev fonts-dejavu-core libmp3lame-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth x11-utils xdotool x11-apps imagemagick ffmpeg sox
 )
+DEV_PACKAGES=(
+  git libgtest-dev libbenchmark-dev
+  xvfb xauth x11-utils xdotool x11-apps imagemagick ffmpeg sox
+  emscripten node-acorn chromium python3-websocket
+)
+
+case "${1:-dev}" in
+  show) PACKAGES=("${SHOW_PACKAGES[@]}") ;;
+  video) PACKAGES=("${SHOW_PACKAGES[@]}" ffmpeg) ;;
+  dev) PACKAGES=("${SHOW_PACKAGES[@]}" "${DEV_PACKAGES[@]}") ;;
+  *) echo "usage: install-deps.sh [show|video|dev]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

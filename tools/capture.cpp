@@ -3,20 +3,31 @@
 // capture_options.cpp holds it. Everything that can be checked is checked before the show
 // starts: the command line, the content in the working folder, the output's folder and, for
 // videos, ffmpeg and its encoders.
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <limits>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/manifest.h"
 #include "tools/capture_options.h"
+#include "tools/capture_progress.h"
+#include "tools/contact_sheet.h"
+#include "tools/ffmpeg_encoder.h"
+#include "tools/frame_convert.h"
 #include "tools/headless_show.h"
 #include "tools/picture_files.h"
 #include "tools/show_schedule.h"
@@ -24,12 +35,24 @@
 namespace {
 
 constexpr int FRAME_W = 640, FRAME_H = 480;
+// The sheet's loading frame: halfway through the loading.
+constexpr double LOADING_SHEET_TIME = 2.0;
 
 volatile std::sig_atomic_t interrupted = 0;
 
-void OnInterrupt(int signal) {
-  interrupted = 1;
-  std::signal(signal, SIG_DFL);  // a second Ctrl+C ends the tool at once
+// What a second Ctrl+C must undo before the tool ends at once: the encoder and its unfinished
+// file (set while they exist).
+volatile pid_t runningEncoder = -1;
+char unfinishedFile[4096];
+
+void OnInterrupt(int) {
+  if (!interrupted) {
+    interrupted = 1;  // the first stops the show after the frame in hand, keeping what is written
+    return;
+  }
+  if (runningEncoder > 0) kill(runningEncoder, SIGKILL);
+  if (unfinishedFile[0]) unlink(unfinishedFile);
+  _exit(130);
 }
 
 void CatchInterrupts() {
@@ -100,25 +123,384 @@ int64_t ShownFrameAt(double t, FrameRate rate, const char* option) {
   return frame;
 }
 
+// Runs the show without its sound until the frames `wanted` (ascending indices) have been
+// shown, handing each to take; ends the tool if interrupted first, with nothing written.
+void VisitFrames(FrameRate rate, const std::vector<int64_t>& wanted,
+                 const std::function<void(const HeadlessFrame&)>& take) {
+  CatchInterrupts();
+  size_t next = 0;
+  HeadlessOptions h = ShowAt(rate, false);
+  h.onFrame = [&](const HeadlessFrame& f) {
+    if (interrupted) return false;
+    if (!f.frame || f.index != wanted[next]) return true;
+    take(f);
+    return ++next < wanted.size();
+  };
+  RunHeadlessShow(h);
+  if (next < wanted.size()) Fail("interrupted; nothing written", 130);
+}
+
 int CaptureFrame(const CaptureOptions& o) {
   const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
   CheckOutputFile(o.output);
-  CatchInterrupts();
-  std::vector<uint32_t> picture;
-  HeadlessOptions h = ShowAt(o.fps, false);
-  h.onFrame = [&](const HeadlessFrame& f) {
-    if (interrupted) return false;
-    if (!f.frame || f.index != target) return true;
-    picture.resize(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
-    ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data());
-    return false;
-  };
-  RunHeadlessShow(h);
-  if (picture.empty()) Fail("interrupted; nothing written", 130);
+  std::vector<uint32_t> picture(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
+  VisitFrames(o.fps, {target},
+              [&](const HeadlessFrame& f) { ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data()); });
   std::string error;
   if (!WritePng(o.output, picture.data(), FRAME_W * o.scale, FRAME_H * o.scale, 6, &error)) Fail(error);
   std::printf("capture: the frame at %s (frame %lld) written to %s\n",
               Seconds(TimeOfFrame(target, o.fps)).c_str(), static_cast<long long>(target), o.output.c_str());
+  return 0;
+}
+
+// The frames a sheet shows: one from the loading, then every SHEET_STEP seconds of the show,
+// then its last frame; those in [first, end) only.
+constexpr double SHEET_STEP = 5.0;
+
+int CaptureSheet(const CaptureOptions& o) {
+  const int64_t loading = LoadingFrames(o.fps), last = loading + MainLoopFrames(o.fps) - 1;
+  const int64_t first = o.fromGiven ? FrameAtTime(o.from, o.fps) : o.noLoading ? loading : 0;
+  const int64_t end = o.toGiven ? FrameAtTime(o.to, o.fps) : last + 1;
+  std::vector<int64_t> wanted;
+  auto want = [&](int64_t frame) {
+    if (frame >= first && frame < end && frame <= last && (wanted.empty() || wanted.back() < frame))
+      wanted.push_back(frame);
+  };
+  want(FrameAtTime(-LOADING_SHEET_TIME, o.fps));
+  for (int k = 0; FrameAtTime(k * SHEET_STEP, o.fps) <= last; ++k) want(FrameAtTime(k * SHEET_STEP, o.fps));
+  want(last);
+  if (wanted.empty()) Fail("--from and --to leave no frame for the sheet", 2);
+  CheckOutputFile(o.output);
+  std::vector<SheetCell> cells;
+  VisitFrames(o.fps, wanted, [&](const HeadlessFrame& f) {
+    char label[32];
+    std::snprintf(label, sizeof label, "%.2f s", TimeOfFrame(f.index, o.fps));
+    cells.push_back({label, Thumbnail(f.frame)});
+  });
+  int width = 0, height = 0;
+  const std::vector<uint32_t> sheet = ComposeSheet(cells, &width, &height);
+  std::string error;
+  if (!WritePng(o.output, sheet.data(), width, height, 6, &error)) Fail(error);
+  std::printf("capture: a sheet of %zu frames written to %s\n", cells.size(), o.output.c_str());
+  return 0;
+}
+
+// Where written frames go: a video through ffmpeg, or a folder of PNG frames and a WAV file.
+// Nothing exists on disk before the first frame (the show's start-up may still fail and end
+// the process), and Finish(false) removes whatever was made.
+class FrameSink {
+ public:
+  virtual ~FrameSink() = default;
+  virtual bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) = 0;
+  // keep: leave what was written as a playable whole; otherwise remove it.
+  virtual bool Finish(bool keep, std::string* error) = 0;
+};
+
+// x264's quality setting: visually lossless on the show's pictures at the default preset.
+constexpr const char* CRF = "20";
+
+class VideoSink : public FrameSink {
+ public:
+  VideoSink(const CaptureOptions& o, std::string ffmpeg) : o_(o), ffmpeg_(std::move(ffmpeg)) {}
+  ~VideoSink() override {
+    if (!temp_.empty()) {
+      encoder_.Kill();
+      unlink(temp_.c_str());
+    }
+  }
+
+  bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
+    if (temp_.empty() && !Begin(error)) return false;
+    if (o_.lossless) {
+      ScaleNearest(frame, FRAME_W, FRAME_H, o_.scale, scaled_.data());
+      return encoder_.Write(scaled_.data(), scaled_.size() * 4, audio, static_cast<size_t>(samples) * 4, error);
+    }
+    ScaleToYuv420(frame, FRAME_W, FRAME_H, o_.scale, yuv_.data());
+    return encoder_.Write(yuv_.data(), yuv_.size(), audio, static_cast<size_t>(samples) * 4, error);
+  }
+
+  bool Finish(bool keep, std::string* error) override {
+    if (temp_.empty()) return true;
+    if (!keep) {
+      encoder_.Kill();
+    } else if (const int status = encoder_.Finish(); status != 0) {
+      *error = "ffmpeg failed (status " + std::to_string(status) + ") writing " + o_.output;
+      keep = false;
+    } else if (std::rename(temp_.c_str(), o_.output.c_str()) != 0) {
+      *error = o_.output + ": " + std::strerror(errno);
+      keep = false;
+    }
+    if (!keep) unlink(temp_.c_str());
+    runningEncoder = -1;
+    unfinishedFile[0] = '\0';
+    temp_.clear();
+    return keep || error->empty();
+  }
+
+ private:
+  // The file is made under a hidden name in the output's folder and renamed when complete.
+  bool Begin(std::string* error) {
+    const std::string folder = FolderOf(o_.output);
+    std::string name = o_.output.substr(o_.output.find_last_of('/') + 1);
+    std::string temp = folder + "/." + name + ".capture-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) {
+      *error = o_.output + ": " + std::strerror(errno);
+      return false;
+    }
+    close(fd);
+    temp_ = temp;
+    if (temp_.size() < sizeof unfinishedFile) std::memcpy(unfinishedFile, temp_.c_str(), temp_.size() + 1);
+    const size_t pixels = static_cast<size_t>(FRAME_W) * o_.scale * FRAME_H * o_.scale;
+    if (o_.lossless)
+      scaled_.resize(pixels);
+    else
+      yuv_.resize(pixels * 3 / 2);
+    if (!encoder_.Start(FfmpegArgs(), error)) return false;
+    runningEncoder = encoder_.Pid();
+    return true;
+  }
+
+  std::vector<std::string> FfmpegArgs() const {
+    const std::string size = std::to_string(FRAME_W * o_.scale) + "x" + std::to_string(FRAME_H * o_.scale);
+    std::vector<std::string> a = {ffmpeg_, "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
+                                  // Both inputs are fully described: no probing, which would wait
+                                  // for seconds of one input while the other's pipe is full.
+                                  "-probesize", "32", "-analyzeduration", "0", "-f", "rawvideo",
+                                  "-pixel_format", o_.lossless ? "bgr0" : "yuv420p", "-video_size", size, "-framerate",
+                                  std::to_string(o_.fps.num) + "/" + std::to_string(o_.fps.den), "-i", "pipe:3",
+                                  "-probesize", "32", "-analyzeduration", "0", "-f", "s16le", "-ar", "44100",
+                                  "-ac", "2", "-i", "pipe:4",
+                                  "-map", "0:v", "-map", "1:a"};
+    if (o_.lossless) {
+      // FFV1 keeps the RGB pixels as they are; level 3 with slices encodes on several cores.
+      a.insert(a.end(), {"-c:v", "ffv1", "-level", "3", "-slices", "4", "-g", "1", "-c:a", "flac"});
+    } else {
+      // The frames arrive as BT.709 YUV (ScaleToYuv420) and are tagged so.
+      a.insert(a.end(), {"-c:v", "libx264", "-preset", o_.preset, "-crf", CRF, "-colorspace", "bt709", "-color_primaries", "bt709",
+                         "-color_trc", "bt709", "-color_range", "tv", "-c:a", "aac", "-b:a", "192k"});
+    }
+    // Upload sites start playing sooner with the index at the front.
+    if (o_.kind == OutputKind::MP4) a.insert(a.end(), {"-movflags", "+faststart"});
+    // No dates, random identifiers or version strings: the same input gives the same bytes.
+    a.insert(a.end(), {"-fflags", "+bitexact", "-map_metadata", "-1", "-f",
+                       o_.kind == OutputKind::MP4 ? "mp4" : "matroska", "-y", temp_});
+    return a;
+  }
+
+  const CaptureOptions& o_;
+  std::string ffmpeg_;
+  std::string temp_;
+  std::vector<uint32_t> scaled_;
+  std::vector<uint8_t> yuv_;
+  FfmpegEncoder encoder_;
+};
+
+class FolderSink : public FrameSink {
+ public:
+  explicit FolderSink(const CaptureOptions& o) : o_(o), folder_(o.output.substr(0, o.output.size() - 1)) {}
+  ~FolderSink() override {
+    std::string ignored;
+    if (begun_) Finish(false, &ignored);
+  }
+
+  bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
+    if (!begun_ && !Begin(error)) return false;
+    ScaleNearest(frame, FRAME_W, FRAME_H, o_.scale, scaled_.data());
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(frames_));
+    // zlib level 1: a frame folder is for further work, not for keeping; it writes about 3x
+    // faster than the default and the files are about a fifth larger.
+    if (!WritePng(folder_ + name, scaled_.data(), FRAME_W * o_.scale, FRAME_H * o_.scale, 1, error)) return false;
+    ++frames_;
+    return sound_.Append(audio, samples, error);
+  }
+
+  bool Finish(bool keep, std::string* error) override {
+    if (!begun_) return true;
+    begun_ = false;
+    if (keep && sound_.Close(error)) return true;
+    std::string ignored;
+    sound_.Close(&ignored);
+    for (int64_t i = 0; i < frames_; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(i));
+      unlink((folder_ + name).c_str());
+    }
+    unlink((folder_ + "/sound.wav").c_str());
+    if (created_) rmdir(folder_.c_str());
+    return !keep;
+  }
+
+ private:
+  bool Begin(std::string* error) {
+    created_ = mkdir(folder_.c_str(), 0777) == 0;
+    if (!created_ && errno != EEXIST) {
+      *error = folder_ + ": " + std::strerror(errno);
+      return false;
+    }
+    begun_ = true;
+    scaled_.resize(static_cast<size_t>(FRAME_W) * o_.scale * FRAME_H * o_.scale);
+    return sound_.Open(folder_ + "/sound.wav", error);
+  }
+
+  const CaptureOptions& o_;
+  std::string folder_;
+  bool begun_ = false, created_ = false;
+  int64_t frames_ = 0;
+  std::vector<uint32_t> scaled_;
+  WavWriter sound_;
+};
+
+// The folder must be new (in a writable folder) or empty and writable.
+void CheckFrameFolder(const std::string& output) {
+  const std::string folder = output.substr(0, output.size() - 1);
+  struct stat st;
+  if (folder.empty()) Fail("/: not a folder for frames");
+  if (stat(folder.c_str(), &st) != 0) {
+    CheckWritableFolder(FolderOf(folder), output);
+    return;
+  }
+  if (!S_ISDIR(st.st_mode)) Fail(output + ": exists and is not a folder");
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) Fail(output + ": " + std::strerror(errno));
+  bool empty = true;
+  while (const dirent* e = readdir(dir)) empty = empty && (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."));
+  closedir(dir);
+  if (!empty) Fail(output + ": the folder is not empty; frames go into a new or empty one");
+  CheckWritableFolder(folder, output);
+}
+
+// ffmpeg must be there and able to encode what the output needs.
+std::string CheckFfmpeg(const CaptureOptions& o) {
+  const std::string ffmpeg = FindOnPath("ffmpeg");
+  if (ffmpeg.empty()) Fail("ffmpeg is needed for " + o.output + " but is not on PATH (install the ffmpeg package)");
+  std::string listing, error;
+  if (!ReadProgramOutput({ffmpeg, "-hide_banner", "-encoders"}, &listing, &error))
+    Fail("cannot list ffmpeg's encoders: " + error);
+  const std::vector<std::string> wanted =
+      o.lossless ? std::vector<std::string>{"ffv1", "flac"} : std::vector<std::string>{"libx264", "aac"};
+  const std::vector<std::string> missing = MissingEncoders(listing, wanted);
+  if (!missing.empty()) {
+    std::string names;
+    for (const std::string& m : missing) names += (names.empty() ? "" : ", ") + m;
+    Fail(ffmpeg + " cannot encode " + names + ", needed for " + o.output);
+  }
+  return ffmpeg;
+}
+
+int CaptureVideo(const CaptureOptions& o) {
+  const FrameRate rate = o.fps;
+  const int64_t loading = LoadingFrames(rate), shownEnd = loading + MainLoopFrames(rate);
+  const int64_t first = o.fromGiven ? FrameAtTime(o.from, rate) : o.noLoading ? loading : 0;
+  if (first < 0)
+    Fail("--from " + Seconds(o.from) + ": the loading's first frame is at " + Seconds(TimeOfFrame(0, rate)) +
+             " at this frame rate", 2);
+  if (first >= shownEnd)
+    Fail("--from " + Seconds(o.from) + ": the show's last frame is at " + Seconds(TimeOfFrame(shownEnd - 1, rate)),
+         2);
+  int64_t end = o.toGiven ? FrameAtTime(o.to, rate) : std::numeric_limits<int64_t>::max();
+  if (end <= first) Fail("--from and --to leave no frame at this frame rate", 2);
+
+  std::string ffmpeg;
+  if (o.kind == OutputKind::FOLDER) {
+    CheckFrameFolder(o.output);
+  } else {
+    CheckOutputFile(o.output);
+    ffmpeg = CheckFfmpeg(o);
+  }
+  CatchInterrupts();
+
+  std::unique_ptr<FrameSink> sink;
+  if (o.kind == OutputKind::FOLDER)
+    sink = std::make_unique<FolderSink>(o);
+  else
+    sink = std::make_unique<VideoSink>(o, ffmpeg);
+
+  // The closing fade lasts about half a second; the exact number of held frames is known once
+  // it has been rendered.
+  const int64_t heldGuess = static_cast<int64_t>(std::ceil(rate.PerSecond() * 0.5));
+  auto totals = [&](int64_t held) {
+    const int64_t stop = std::min(end, shownEnd + held);
+    return std::make_pair(stop - first, stop);
+  };
+  CaptureProgress progress(totals(heldGuess).first, totals(heldGuess).second, rate, isatty(2) != 0);
+
+  int64_t written = 0;
+  std::string error;
+  bool failed = false;
+  std::vector<uint32_t> lastShown;
+  std::vector<int16_t> fade;
+  auto write = [&](int64_t index, const uint32_t* frame, const int16_t* audio, int64_t samples) {
+    if (failed) return;
+    if (!sink->Write(frame, audio, samples, &error)) {
+      failed = true;
+      return;
+    }
+    ++written;
+    progress.Update(written, index + 1);
+  };
+
+  HeadlessOptions h = ShowAt(rate, true);
+  h.onFrame = [&](const HeadlessFrame& f) {
+    if (interrupted || failed) return false;
+    if (!f.frame) {  // the music's closing fade, after the last frame
+      fade.insert(fade.end(), f.audio, f.audio + 2 * f.audioFrames);
+      return true;
+    }
+    if (f.loading != (f.index < loading)) {
+      error = "internal: the loading showed a different number of frames than expected";
+      failed = true;
+      return false;
+    }
+    if (f.index == shownEnd - 1) lastShown.assign(f.frame, f.frame + FRAME_W * FRAME_H);
+    if (f.index >= first && f.index < end)
+      write(f.index, f.frame, f.audio, f.audioFrames);
+    else
+      progress.Update(written, f.index + 1);
+    return f.index + 1 < end;
+  };
+  RunHeadlessShow(h);
+
+  // The music fades out after the last frame; the picture stays meanwhile, as on screen. The
+  // held frames carry the fade's samples on the same schedule, the last padded with silence.
+  if (!interrupted && !failed && end > shownEnd) {
+    if (lastShown.empty()) {
+      error = "internal: the show ended before its last frame";
+      failed = true;
+    }
+    const int64_t fadeSamples = static_cast<int64_t>(fade.size() / 2), base = SamplesBefore(shownEnd, rate);
+    int64_t held = 0;
+    while (SamplesBefore(shownEnd + held, rate) - base < fadeSamples) ++held;
+    fade.resize(static_cast<size_t>(SamplesBefore(shownEnd + held, rate) - base) * 2, 0);
+    end = std::min(end, shownEnd + held);
+    const auto [total, work] = totals(held);
+    progress.SetTotal(total, work);
+    for (int64_t i = std::max(first, shownEnd); i < end && !failed && !interrupted; ++i) {
+      const int64_t from = SamplesBefore(i, rate) - base, to = SamplesBefore(i + 1, rate) - base;
+      write(i, lastShown.data(), fade.data() + 2 * from, to - from);
+    }
+  }
+  progress.Finish();
+
+  if (failed) {
+    std::string ignored;
+    sink->Finish(false, &ignored);
+    Fail(error);
+  }
+  const bool keep = written > 0;
+  if (!sink->Finish(keep, &error)) Fail(error);
+  const std::string length = Seconds(rate.Seconds(written));
+  if (interrupted) {
+    if (keep)
+      std::fprintf(stderr, "capture: interrupted; the first %lld frames (%s) are in %s\n",
+                   static_cast<long long>(written), length.c_str(), o.output.c_str());
+    else
+      std::fprintf(stderr, "capture: interrupted; nothing written\n");
+    return 130;
+  }
+  std::printf("capture: %lld frames (%s, from %s) written to %s\n", static_cast<long long>(written), length.c_str(),
+              Seconds(TimeOfFrame(first, rate)).c_str(), o.output.c_str());
   return 0;
 }
 
@@ -136,7 +518,10 @@ int main(int argc, char** argv) {
   switch (o.mode) {
     case CaptureMode::FRAME:
       return CaptureFrame(o);
-    default:
-      Fail("not built yet");
+    case CaptureMode::SHEET:
+      return CaptureSheet(o);
+    case CaptureMode::VIDEO:
+      break;
   }
+  return CaptureVideo(o);
 }

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-const char DEFAULT_PRESET[] = "veryfast";
+const char DEFAULT_PRESET[] = "ultrafast";
 
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
@@ -13,7 +13,7 @@ const char CAPTURE_USAGE[] =
     "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
-    "soundtrack mixed offline: the same output on every run and every machine's speed.\n"
+    "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
     "Run it in the folder that holds data.pak and the soundtrack (build/show).\n"
     "\n"
     "OUTPUT\n"
@@ -35,7 +35,8 @@ const char CAPTURE_USAGE[] =
     "                  last picture stays during it, as it does on screen)\n"
     "  --no-loading    start at the music (the same as --from 0)\n"
     "  --lossless      FFV1 video and FLAC sound (.mkv only)\n"
-    "  --preset NAME   x264 preset, ultrafast to veryslow. Default veryfast\n"
+    "  --preset NAME   x264 preset, ultrafast to veryslow. Default ultrafast (the\n"
+    "                  fastest; slower ones make smaller files)\n"
     "  --frame T       write the frame shown at T as a PNG (T < 0: a loading frame). At --scale 1\n"
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"

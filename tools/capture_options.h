@@ -27,8 +27,8 @@ struct CaptureOptions {
 
 extern const char CAPTURE_USAGE[];
 
-// The x264 preset used unless --preset names another: the fastest that keeps 1280x960 at
-// 60 fps above three times real time on two cores (measured in the README's Tools section).
+// The x264 preset used unless --preset names another: the fastest, since at 1280x960 and 60 fps
+// x264 is most of a capture's cost (figures in the README's Tools section).
 extern const char DEFAULT_PRESET[];
 
 // Parses the arguments after the program name. On a mistake returns false with a one-line

@@ -7,22 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_t* dst) {
-  const size_t outWidth = static_cast<size_t>(width) * scale;
-  for (int y = 0; y < height; ++y) {
-    uint32_t* row = dst + static_cast<size_t>(y) * scale * outWidth;
-    const uint32_t* in = src + static_cast<size_t>(y) * width;
-    if (scale == 1) {
-      std::memcpy(row, in, outWidth * 4);
-      continue;
-    }
-    uint32_t* o = row;
-    for (int x = 0; x < width; ++x)
-      for (int k = 0; k < scale; ++k) *o++ = in[x];
-    for (int k = 1; k < scale; ++k) std::memcpy(row + k * outWidth, row, outWidth * 4);
-  }
-}
-
 namespace {
 
 struct PngFailure {

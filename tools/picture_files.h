@@ -1,15 +1,11 @@
-// Writing what the capture tool produces apart from videos: frames as PNG (libpng), the sound
-// as a WAV file, and the whole-pixel scaling of frames.
+// Writing what the capture tool produces apart from videos: frames as PNG (libpng) and the
+// sound as a WAV file.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-// Nearest scaling by a whole factor: every source pixel becomes a scale x scale block.
-// dst holds width * scale * height * scale pixels.
-void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_t* dst);
 
 // Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG. level is zlib's, 1 (fast,
 // for runs of frames) to 9. The file is written under a temporary name beside path and renamed

@@ -5,6 +5,7 @@
 #include "app/demo_clock.h"
 #include "app/main_loop.h"
 #include "display/gl_window.h"
+#include "imaging/simd.h"
 #include "platform/counter.h"
 
 namespace {
@@ -18,6 +19,13 @@ std::vector<uint32_t> NumberedCanvas() {
   return c;
 }
 
+// The doublings on the plain path and on every vector level the processor has.
+std::vector<int> SimdLevels() {
+  std::vector<int> levels;
+  for (int l = SIMD_PLAIN; l <= BestSimdLevel(); ++l) levels.push_back(l);
+  return levels;
+}
+
 TEST(Doubling, EachPassWritesThreePixelsOfEveryBlock) {
   const std::vector<uint32_t> canvas = NumberedCanvas();
   struct Case {
@@ -25,7 +33,10 @@ TEST(Doubling, EachPassWritesThreePixelsOfEveryBlock) {
     bool topRightNew;
     bool bottomLeftNew;
   };
+  const int initial = ActiveSimdLevel();
+  for (int level : SimdLevels())
   for (const Case& k : {Case{1, true, false}, Case{0, false, true}}) {
+    SetSimdLevel(level);
     for (int top : {40, 63, 80}) {
       std::vector<uint32_t> frame(FRAME_WIDTH * FRAME_HEIGHT, SENTINEL);
       DoubleCanvas(canvas.data(), frame.data(), top, k.phase);
@@ -41,23 +52,30 @@ TEST(Doubling, EachPassWritesThreePixelsOfEveryBlock) {
           const bool right = x & 1, bottom = dy & 1;
           const bool expectNew = (right == bottom) || (right ? k.topRightNew : k.bottomLeftNew);
           const uint32_t want = expectNew ? canvas[(dy / 2) * CANVAS_WIDTH + x / 2] : SENTINEL;
-          ASSERT_EQ(got, want) << "phase " << k.phase << " top " << top << " at " << x << "," << y;
+          ASSERT_EQ(got, want) << "level " << level << " phase " << k.phase << " top " << top << " at " << x
+                               << "," << y;
           written += expectNew;
         }
       EXPECT_EQ(written, 192000);
     }
   }
+  SetSimdLevel(initial);
 }
 
 TEST(Doubling, FullDoublingWritesEveryPixelOfRows40To439) {
   const std::vector<uint32_t> canvas = NumberedCanvas();
-  std::vector<uint32_t> frame(FRAME_WIDTH * FRAME_HEIGHT, SENTINEL);
-  DoubleCanvasFull(canvas.data(), frame.data(), 40);
-  for (int y = 0; y < FRAME_HEIGHT; ++y)
-    for (int x = 0; x < FRAME_WIDTH; ++x) {
-      const uint32_t want = (y < 40 || y >= 440) ? SENTINEL : canvas[((y - 40) / 2) * CANVAS_WIDTH + x / 2];
-      ASSERT_EQ(frame[y * FRAME_WIDTH + x], want) << x << "," << y;
-    }
+  const int initial = ActiveSimdLevel();
+  for (int level : SimdLevels()) {
+    SetSimdLevel(level);
+    std::vector<uint32_t> frame(FRAME_WIDTH * FRAME_HEIGHT, SENTINEL);
+    DoubleCanvasFull(canvas.data(), frame.data(), 40);
+    for (int y = 0; y < FRAME_HEIGHT; ++y)
+      for (int x = 0; x < FRAME_WIDTH; ++x) {
+        const uint32_t want = (y < 40 || y >= 440) ? SENTINEL : canvas[((y - 40) / 2) * CANVAS_WIDTH + x / 2];
+        ASSERT_EQ(frame[y * FRAME_WIDTH + x], want) << "level " << level << " at " << x << "," << y;
+      }
+  }
+  SetSimdLevel(initial);
 }
 
 class FrameTest : public ::testing::Test {

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -21,8 +20,8 @@
 
 namespace {
 
-const std::string SHARED = INTRO_SHARED_DIR;
-const std::string SINE = SHARED + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
+const std::string CORPORA = INTRO_CORPORA_DIR;
+const std::string SINE = CORPORA + "/mp3/minimp3_l3-sin1k0db.bit";
 constexpr double BYTES_PER_SECOND = 44100.0 * 4;
 
 class MusicPlayerTest : public ::testing::Test {
@@ -119,10 +118,10 @@ TEST_F(MusicPlayerTest, LoadsModulesThroughTheModulePathWithLibopenmptsChannels)
   WriteFile(written, SmallModule());
   const std::string cases[] = {
       written,
-      SHARED + "/corpora/modules/libxmp_TDZ3.MOD",
-      SHARED + "/corpora/modules/openmpt_test.xm",
-      SHARED + "/corpora/modules/libxmp_pattern_loop_it104.it",
-      SHARED + "/corpora/modules/libxmp_format_s3m_schism.s3m",
+      CORPORA + "/modules/libxmp_TDZ3.MOD",
+      CORPORA + "/modules/openmpt_test.xm",
+      CORPORA + "/modules/libxmp_pattern_loop_it104.it",
+      CORPORA + "/modules/libxmp_format_s3m_schism.s3m",
   };
   for (const std::string& path : cases) {
     SCOPED_TRACE(path);
@@ -164,56 +163,72 @@ TEST_F(MusicPlayerTest, TheEndOfAModuleClearsPlaying) {
   std::remove(written.c_str());
 }
 
+// Each failure prints the player's error line on stdout and, for a file that cannot be
+// played, a line on stderr naming the file, its folder and the reason.
 TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The death tests re-run this body in a child process, which ends inside the statement: the
-  // files have fixed names in this build tree, are made by whichever process comes first, and
-  // are removed by the parent at the end.
-  const std::string dir = std::string(INTRO_SHOW_DIR) + "/../music_player_failures";
-  mkdir(dir.c_str(), 0777);
-  const std::string garbage = dir + "/garbage.mp3";
+  const std::string garbage = TempPath("garbage.mp3");
   WriteFile(garbage, std::vector<uint8_t>(5000, 0x5A));
-  // A FIFO would block a plain open until a writer comes; a directory reports a size of
-  // 2^63 - 1; a file above the limit is refused before it is read (this one is sparse).
-  const std::string fifo = dir + "/fifo.mp3", folder = dir + "/folder.mp3", huge = dir + "/huge.mp3";
-  ASSERT_TRUE(mkfifo(fifo.c_str(), 0666) == 0 || errno == EEXIST);
-  ASSERT_TRUE(mkdir(folder.c_str(), 0777) == 0 || errno == EEXIST);
+  const std::string locked = TempPath("locked.mp3");
+  WriteFile(locked, std::vector<uint8_t>(5000, 0x5A));
+  chmod(locked.c_str(), 0);
+  const std::string folder = TempPath("folder.mp3");
+  mkdir(folder.c_str(), 0700);
+  // A FIFO would block a plain open until a writer comes; a file above the limit is refused
+  // before it is read (this one is sparse).
+  const std::string fifo = TempPath("fifo.mp3"), huge = TempPath("huge.mp3");
+  mkfifo(fifo.c_str(), 0666);
   WriteFile(huge, {0});
   ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(BASS_MAX_FILE_BYTES) + 1), 0);
-  const std::string cannotPlay = "Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n";
   struct Case {
     const char* what;
     std::string path;
     const char* driver;
-    std::string expected;
+    std::vector<std::string> expected;  // each must be in the output
   } cases[] = {
-      {"missing file", "/nonexistent/dralvenk - quenthrix.mp3", "dummy",
-       "/nonexistent/dralvenk - quenthrix.mp3: cannot open: No such file or directory\n.*" + cannotPlay},
-      {"garbage file", garbage, "dummy",
-       garbage + ": neither an MPEG audio stream nor a tracker module the player reads\n.*Error\\(" +
-           std::to_string(BASS_ERROR_FORMAT) + "\\): Can't play the file\n"},
-      {"FIFO", fifo, "dummy", fifo + ": is a FIFO, not a regular file\n.*" + cannotPlay},
-      {"directory", folder, "dummy", folder + ": is a directory, not a regular file\n.*" + cannotPlay},
+      {"missing file",
+       "/nonexistent/dralvenk - quenthrix.mp3",
+       "dummy",
+       {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
+        "intro: cannot play the soundtrack \"dralvenk - quenthrix.mp3\" in /nonexistent: the file is missing\n"}},
+      {"garbage file",
+       garbage,
+       "dummy",
+       {"Error\\(" + std::to_string(BASS_ERROR_FORMAT) + "\\): Can't play the file\n",
+        "\"music_player_[0-9]+_garbage.mp3\" in /[^\n]*: not MPEG audio or a tracker module\n"}},
+      {"folder", folder, "dummy", {"Can't play the file\n", "_folder.mp3\" in /[^\n]*: not a regular file\n"}},
+      {"FIFO", fifo, "dummy", {"Can't play the file\n", "_fifo.mp3\" in /[^\n]*: not a regular file\n"}},
       {"larger than the limit", huge, "dummy",
-       huge + ": file of 67108865 bytes is larger than the limit of 67108864 bytes\n.*" + cannotPlay},
+       {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
+        "_huge.mp3\" in /[^\n]*: the file is 67108865 bytes, more than the limit of 67108864\n"}},
       {"no output device", SINE, "no-such-driver",
-       "Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"},
+       {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"}},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    // The message goes to stdout; the death test reads stderr, so stdout is sent there. The
-    // line naming the file comes first, on stderr.
-    EXPECT_EXIT(
-        {
-          setenv("SDL_AUDIODRIVER", c.driver, 1);
-          dup2(STDERR_FILENO, STDOUT_FILENO);
-          music.Load(c.path.c_str());
-          std::fprintf(stderr, "Load returned\n");
-          std::exit(0);
-        },
-        ::testing::ExitedWithCode(1), c.expected);
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  if (geteuid() != 0) {  // permissions do not hold root back
+    all.push_back({"unreadable file", locked, "dummy",
+                   {"Can't play the file\n", "_locked.mp3\" in /[^\n]*: the file cannot be read \\(Permission denied\\)\n"}});
   }
-  for (const std::string& path : {garbage, fifo, folder, huge, dir}) std::remove(path.c_str());
+  for (const Case& c : all) {
+    for (const std::string& expected : c.expected) {
+      SCOPED_TRACE(std::string(c.what) + ": " + expected);
+      // The error line goes to stdout; the death test reads stderr, so stdout is sent there.
+      EXPECT_EXIT(
+          {
+            setenv("SDL_AUDIODRIVER", c.driver, 1);
+            dup2(STDERR_FILENO, STDOUT_FILENO);
+            music.Load(c.path.c_str());
+            std::fprintf(stderr, "Load returned\n");
+            std::exit(0);
+          },
+          ::testing::ExitedWithCode(1), expected);
+    }
+  }
+  std::remove(garbage.c_str());
+  std::remove(locked.c_str());
+  rmdir(folder.c_str());
+  std::remove(fifo.c_str());
+  std::remove(huge.c_str());
 }
 
 TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {

@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::string PNG_SUITE = std::string(INTRO_SHARED_DIR) + "/corpora/pngsuite";
-const std::string TGA_CORPUS = std::string(INTRO_SHARED_DIR) + "/corpora/tga";
+const std::string PNG_SUITE = std::string(INTRO_CORPORA_DIR) + "/pngsuite";
+const std::string TGA_CORPUS = std::string(INTRO_CORPORA_DIR) + "/tga";
 
 std::vector<uint8_t> Load(const std::string& path) {
   std::vector<uint8_t> bytes;
@@ -220,7 +220,7 @@ TEST(PictureLoader, PngFailuresAreReasonsNotCrashes) {
       {"header only", std::vector<uint8_t>(TWO_BY_TWO_PNG, TWO_BY_TWO_PNG + 33), "PNG error"},
       {"cut inside the image data", std::vector<uint8_t>(TWO_BY_TWO_PNG, TWO_BY_TWO_PNG + 50), "PNG error"},
       {"65536x65536 header", std::vector<uint8_t>(HUGE_HEADER_PNG, HUGE_HEADER_PNG + sizeof HUGE_HEADER_PNG),
-       "over the limit"},
+       "too large"},
   };
   for (const auto& c : cases) {
     Image image;
@@ -302,7 +302,7 @@ TEST(PictureLoader, TgaOtherFormsAreRefused) {
       {"grey", MakeTga(2, 2, four, 8, 32, 3), "image type 3"},
       {"colour map", withColourMap, "colour map"},
       {"pixels cut short", shortByOne, "header promises 2x2"},
-      {"65535x65535 claimed in an 18-byte file", MakeTga(65535, 65535, {}), "over the limit"},
+      {"65535x65535 claimed in an 18-byte file", MakeTga(65535, 65535, {}), "too large"},
       {"4000x4000 claimed with four pixels", MakeTga(4000, 4000, four), "header promises 4000x4000"},
       {"no pixels", MakeTga(0, 5, {}), "no pixels"},
   };

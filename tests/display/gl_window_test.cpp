@@ -29,8 +29,9 @@ TEST_F(WindowTest, WindowProcTurnsCloseAndEscapeIntoTheQuitRequest) {
     WPARAM key;
     int quit;
   };
-  const Case cases[] = {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_KEYDOWN, 'A', 0}, {WM_KEYDOWN, VK_SPACE, 0},
-                        {WM_CLOSE, 0, 1},           {WM_KEYUP, VK_ESCAPE, 0}, {WM_PAINT, 0, 0}};
+  const Case cases[] = {{WM_KEYDOWN, VK_ESCAPE, 1}, {WM_KEYDOWN, 'A', 0},       {WM_KEYDOWN, VK_SPACE, 0},
+                        {WM_CLOSE, 0, 1},           {WM_KEYUP, VK_ESCAPE, 0},    {WM_PAINT, 0, 0},
+                        {WM_SYSKEYDOWN, VK_ESCAPE, 1}, {WM_SYSKEYUP, VK_ESCAPE, 0}};
   for (const Case& k : cases) {
     quitRequested = 0;
     EXPECT_EQ(WindowProc(windowHandle, k.message, k.key, 0), 0);
@@ -69,6 +70,89 @@ TEST_F(WindowTest, PresentFrameDispatchesOneMessageAndStopsAtQuit) {
   PostQuitMessage(0);
   EXPECT_EQ(PresentFrame(b.data(), 640, 480), 0);
   EXPECT_EQ(DirectDrawHeadlessScreen(nullptr, nullptr)[1234], 0x111111u);  // nothing drawn
+}
+
+// SDL key events become the key messages the window procedure reads: Alt held makes them
+// system keys, function keys get their virtual keys, auto-repeat is marked.
+TEST_F(WindowTest, SdlKeysBecomeKeyMessagesWithAltAsSystemKeys) {
+  struct Case {
+    SDL_Keycode key;
+    Uint16 mod;
+    bool down, repeat;
+    UINT message;
+    WPARAM vk;
+    LPARAM lParam;
+  } cases[] = {
+      {SDLK_F11, KMOD_NONE, true, false, WM_KEYDOWN, VK_F11, 0},
+      {SDLK_F1, KMOD_NONE, true, false, WM_KEYDOWN, VK_F1, 0},
+      {SDLK_RETURN, KMOD_LALT, true, false, WM_SYSKEYDOWN, VK_RETURN, KEY_ALT_HELD},
+      {SDLK_RETURN, KMOD_RALT, false, false, WM_SYSKEYUP, VK_RETURN, KEY_ALT_HELD},
+      {SDLK_RETURN, KMOD_NONE, true, false, WM_KEYDOWN, VK_RETURN, 0},
+      {SDLK_ESCAPE, KMOD_NONE, true, false, WM_KEYDOWN, VK_ESCAPE, 0},
+      {SDLK_F11, KMOD_NONE, true, true, WM_KEYDOWN, VK_F11, KEY_WAS_DOWN},
+      {SDLK_q, KMOD_NONE, false, false, WM_KEYUP, 'Q', 0},
+  };
+  // All queued first: SDL ends each polling pass at a marker it queues, so an event pushed
+  // after a pass has started would only come out on the pass after.
+  for (const Case& c : cases) {
+    SDL_Event e{};
+    e.type = c.down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.keysym.sym = c.key;
+    e.key.keysym.mod = c.mod;
+    e.key.repeat = c.repeat;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  for (const Case& c : cases) {
+    MSG m{};
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << c.key;
+    EXPECT_EQ(m.message, c.message) << c.key;
+    EXPECT_EQ(m.wParam, c.vk) << c.key;
+    EXPECT_EQ(m.lParam, c.lParam) << c.key;
+  }
+}
+
+// F11 and Alt+Enter switch between window and fullscreen, once per press; the cursor is
+// hidden exactly while fullscreen, and the window comes back at its client size.
+TEST_F(WindowTest, F11AndAltEnterToggleFullscreenAndTheCursor) {
+  struct Key {
+    UINT message;
+    WPARAM key;
+    LPARAM lParam;
+    bool switches;
+  } keys[] = {
+      {WM_KEYDOWN, VK_F11, 0, true},
+      {WM_KEYDOWN, VK_F11, KEY_WAS_DOWN, false},  // held down
+      {WM_KEYUP, VK_F11, 0, false},
+      {WM_KEYDOWN, VK_F11, 0, true},
+      {WM_SYSKEYDOWN, VK_RETURN, KEY_ALT_HELD, true},
+      {WM_KEYDOWN, VK_RETURN, 0, false},  // Enter alone
+      {WM_SYSKEYDOWN, VK_RETURN, KEY_ALT_HELD, true},
+      {WM_SYSKEYDOWN, VK_F11, KEY_ALT_HELD, true},
+  };
+  bool fullscreen = false;
+  ASSERT_FALSE(IsWindowFullscreen(windowHandle));
+  for (const Key& k : keys) {
+    WindowProc(windowHandle, k.message, k.key, k.lParam);
+    if (k.switches) fullscreen = !fullscreen;
+    SCOPED_TRACE(testing::Message() << "message " << k.message << " key " << k.key);
+    EXPECT_EQ(IsWindowFullscreen(windowHandle), fullscreen);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), fullscreen ? SDL_DISABLE : SDL_ENABLE);
+    int w = 0, h = 0;
+    SDL_GetWindowSize(WindowSdlHandle(windowHandle), &w, &h);
+    if (!fullscreen) {
+      EXPECT_EQ(w, 640);
+      EXPECT_EQ(h, 480);
+    } else {
+      SDL_Rect bounds;
+      ASSERT_EQ(SDL_GetDisplayBounds(0, &bounds), 0);
+      EXPECT_EQ(w, bounds.w);
+      EXPECT_EQ(h, bounds.h);
+    }
+  }
+  EXPECT_TRUE(IsWindowFullscreen(windowHandle));
+  ToggleFullscreen(windowHandle);
+  EXPECT_FALSE(IsWindowFullscreen(windowHandle));
+  EXPECT_EQ(quitRequested, 0);
 }
 
 TEST_F(WindowTest, OuterSizeFormulaGivesBackTheClientSize) {

@@ -47,3 +47,16 @@ pixel() {
 
 # wait_output <seconds> <file> <text>: waits until the file holds a line with the text.
 wait_output() { wait_for "$1" grep -q "$3" "$2"; }
+
+# window_id <seconds> <title>: prints the id of the window with exactly that title, waiting
+# for one. The renderer may replace the X window while the program starts or switches, so a
+# lookup between two polls can come back empty: look the window up each time it is needed.
+window_id() {
+  local deadline=$((SECONDS + $1)) id
+  while :; do
+    id=$(xdotool search --name "^$2\$" 2>/dev/null | head -n 1) || true
+    [ -n "$id" ] && { echo "$id"; return 0; }
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.1
+  done
+}

@@ -35,8 +35,7 @@ run_show() {  # <program> <escape|close>
   local pid=$!
   E2E_PIDS+=($pid)
   local wid
-  wait_for 60 xdotool search --name "^$TITLE\$" || fail "$program: no window ($(cat "$dir/err"))"
-  wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  wid=$(window_id 60 "$TITLE") || fail "$program: no window ($(cat "$dir/err"))"
   local X=0 Y=0 WIDTH=0 HEIGHT=0 cx cy
   if [ "$program" = intro_windowed ]; then
     eval "$(xdotool getwindowgeometry --shell "$wid")"
@@ -55,7 +54,7 @@ run_show() {  # <program> <escape|close>
   wait_for 60 show_started "$program" "$cx" "$cy" || fail "$program: the show did not start"
 
   # The renderer may have replaced the X window since it appeared: look it up again.
-  wid=$(xdotool search --name "^$TITLE\$" | head -n 1)
+  wid=$(window_id 10 "$TITLE") || fail "$program: window gone before $how"
   if [ "$how" = escape ]; then
     xdotool windowfocus --sync "$wid" 2>/dev/null || true
     xdotool key --window "$wid" Escape

@@ -83,3 +83,89 @@ screenshot "$E2E_TMP/wide.png"
 "$X11_CLOSE" "$TITLE" || fail "wide: close request not sent"
 wait "$wide" || fail "wide: exit status $?"
 echo "ok: fullscreen keeps the aspect on a wide screen"
+
+# Resizing and switching, on a 1920x1080 screen: the frame is scaled by one rule
+# (platform/frame_fit.h), nearest sampling, black bars. Each check is "x,y,rrggbb" in screen
+# pixels; the screen is polled until all hold, since the window follows a request a few
+# frames later.
+start_xvfb 1920x1080
+screen_shows() {  # <limit> <what> <check>...
+  local limit=$1 what=$2; shift 2
+  local deadline=$((SECONDS + limit)) check bad x y want got
+  while :; do
+    bad=""
+    screenshot "$E2E_TMP/poll.png"
+    for check in "$@"; do
+      IFS=, read -r x y want <<<"$check"
+      got=$(pixel "$E2E_TMP/poll.png" "$x" "$y")
+      [ "$got" = "$want" ] || { bad="($x,$y) is $got, not $want"; break; }
+    done
+    [ -z "$bad" ] && return 0
+    [ $SECONDS -lt $deadline ] || fail "$what: $bad"
+    sleep 0.2
+  done
+}
+window_is() {  # <what> <w> <h>: waits for the window's size, then sets X and Y
+  local wid
+  wid=$(window_id 10 "$TITLE") || fail "$1: no window"
+  wait_for 10 bash -c "xdotool getwindowgeometry --shell $wid | grep -qx WIDTH=$2 && xdotool getwindowgeometry --shell $wid | grep -qx HEIGHT=$3" \
+    || fail "$1: window is $(xdotool getwindowgeometry "$wid" | tail -n 1), not $2x$3"
+  eval "$(xdotool getwindowgeometry --shell "$wid")"
+}
+press() { xdotool key --window "$(window_id 10 "$TITLE")" "$1"; }
+# The pattern doubled, with its top-left at (l, t): grid column 16 becomes columns 32-33.
+doubled() {
+  local l=$1 t=$2
+  echo "$l,$t,ffffff" "$((l + 1)),$((t + 1)),ffffff" "$((l + 2)),$((t + 2)),ff0000" "$((l + 31)),$((t + 10)),ff0000" \
+    "$((l + 32)),$((t + 10)),ffffff" "$((l + 33)),$((t + 10)),ffffff" "$((l + 34)),$((t + 10)),ff0000" \
+    "$((l + 1279)),$((t + 959)),ffff00" "$((l + 700)),$((t + 10)),00ff00"
+}
+
+"$SHOW_DIR/window_check" --linger-ms 0 >"$E2E_TMP/switch.out" 2>"$E2E_TMP/switch.err" &
+switcher=$!
+E2E_PIDS+=($switcher)
+wait_output 30 "$E2E_TMP/switch.out" "window ready" || fail "switch: no window ($(cat "$E2E_TMP/switch.err"))"
+window_is "windowed" 640 480
+
+for key in F11 alt+Return; do
+  press "$key"
+  window_is "$key to fullscreen" 1920 1080
+  # 2x = 1280x960 fills 89% of the 1440x1080 that would fit: crisp 2x at (320, 60).
+  screen_shows 10 "$key: fullscreen 2x" $(doubled 320 60) "319,500,000000" "1600,1019,000000" "1599,1020,000000"
+  press "$key"
+  window_is "$key back to a window" 640 480
+  screen_shows 10 "$key: back at 1x" "$X,$Y,ffffff" "$((X + 17)),$((Y + 5)),ff0000" "$((X + 631)),$((Y + 471)),ffff00"
+  echo "ok: $key switches to fullscreen (2x, centred) and back to 640x480"
+done
+
+wid=$(window_id 10 "$TITLE") || fail "resize: no window"
+xdotool windowmove "$wid" 0 0
+xdotool windowsize "$wid" 1280 960
+window_is "resized to 1280x960" 1280 960
+screen_shows 10 "1280x960: 2x filling the window" $(doubled "$X" "$Y")
+echo "ok: a 1280x960 window shows the frame at 2x, filling it"
+
+xdotool windowsize "$wid" 1000 700
+window_is "resized to 1000x700" 1000 700
+# 933x700 (700/480 = 1.458 times) centred: bars of 33 and 34 pixels left and right.
+screen_shows 10 "1000x700: 933x700 centred" "$((X + 10)),$((Y + 350)),000000" "$((X + 32)),$((Y + 350)),000000" \
+  "$((X + 33)),$Y,ffffff" "$((X + 35)),$((Y + 5)),ff0000" "$((X + 965)),$((Y + 699)),ffff00" \
+  "$((X + 966)),$((Y + 690)),000000" "$((X + 990)),$((Y + 350)),000000" "$((X + 520)),$((Y + 5)),00ff00"
+echo "ok: a 1000x700 window shows the frame 933x700, centred between bars"
+
+press Escape
+wait_output 20 "$E2E_TMP/switch.out" "quit requested" || fail "switch: Escape not seen after the switches"
+wait "$switcher" || fail "switch: exit status $?"
+
+# The fullscreen program switched to a window: a framed 640x480 window showing the frame 1:1.
+"$SHOW_DIR/window_check" --fullscreen --linger-ms 0 >"$E2E_TMP/full.out" 2>"$E2E_TMP/full.err" &
+full=$!
+E2E_PIDS+=($full)
+wait_output 30 "$E2E_TMP/full.out" "window ready" || fail "fullscreen switch: no window ($(cat "$E2E_TMP/full.err"))"
+window_is "fullscreen start" 1920 1080
+press F11
+window_is "fullscreen F11 to a window" 640 480
+screen_shows 10 "fullscreen F11: 1x in the window" "$X,$Y,ffffff" "$((X + 17)),$((Y + 5)),ff0000" "$((X + 631)),$((Y + 471)),ffff00"
+"$X11_CLOSE" "$TITLE" || fail "fullscreen switch: close request not sent"
+wait "$full" || fail "fullscreen switch: exit status $?"
+echo "ok: the fullscreen program switches to a 640x480 window"

@@ -35,8 +35,9 @@ TEST(Filters, MatchReferenceOnRandomImages) {
     for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.7, 2.5})
       cases.push_back({"RadialBlur " + std::to_string(cx) + "," + std::to_string(cy) + " " + std::to_string(strength),
                        BOTH(s.RadialBlur(SLOT_CANVAS, cx, cy, strength), ref::RadialBlur(s, SLOT_CANVAS, cx, cy, strength))});
+  // Even widths (320, 100) take the vector rows, odd ones (37, 13, 1) the ordered loop alone.
   for (float factor : {0.0f, 0.1f, 0.37f, 0.5f, 0.999f, 1.0f, 1.5f, 1.99f, 1.9999f})
-    for (int dst : {0, 2, int(SLOT_CANVAS), 4, 7, 5})
+    for (int dst : {0, 2, int(SLOT_CANVAS), 4, 7, 5, 6})
       cases.push_back({"ZoomSmear " + std::to_string(factor) + " on " + std::to_string(dst),
                        BOTH(s.ZoomSmear(dst, factor), ref::ZoomSmear(s, dst, factor))});
   fixtures::RunAgainstReference(cases);
@@ -180,6 +181,29 @@ TEST(Filters, OutOfRangeArgumentsStayInsideTheBuffers) {
     EXPECT_EQ(edge, border(dst)) << "image " << dst;
     EXPECT_EQ(top, std::vector<uint32_t>(im.pixels, im.pixels + im.width)) << "image " << dst;
   }
+}
+
+// Arguments outside the show's ranges, which the slow references do not define: every
+// vector level gives the plain path's pixels.
+TEST(Filters, OutOfRangeArgumentsGiveTheSamePixelsOnEveryLevel) {
+  auto run = [](LayerStack& s) {
+    for (int dst : {0, 6, 4})
+      for (float factor : {-0.7f, -3.0f, 2.6f, 40.0f}) s.ZoomSmear(dst, factor);
+    for (auto [cx, cy] : {std::pair{-5, 300}, {320, 200}, {3, 197}})
+      for (double strength : {5.0, -5.0, 1e12}) s.RadialBlur(SLOT_CANVAS, cx, cy, strength);
+  };
+  LayerStack plain, other;
+  fixtures::Build(plain, 0);
+  fixtures::Build(other, 0);
+  fixtures::ForEachSimdLevel([&](const std::string& level) {
+    fixtures::Restore(other, fixtures::Pristine(1, false));
+    run(other);
+    if (ActiveSimdLevel() == SIMD_PLAIN) {
+      fixtures::Restore(plain, other);
+      return;
+    }
+    fixtures::ExpectSame(other, plain, "out-of-range arguments" + level);
+  });
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/layer_stack.h"
+#include "imaging/simd.h"
 #include "platform/crt_rand.h"
 
 namespace fixtures {
@@ -94,14 +95,27 @@ struct Case {
   std::function<void(LayerStack&)> slow;
 };
 
-// Runs each case on twin stacks (random and extreme pictures) and compares every image and
-// the generator's state afterwards.
+// The vector levels this processor runs, each set in turn by ForEachSimdLevel; the level
+// the process started with is restored afterwards.
+inline void ForEachSimdLevel(const std::function<void(const std::string&)>& body) {
+  static const char* const names[] = {"plain", "SSE2", "AVX2"};
+  const int initial = ActiveSimdLevel();
+  for (int level = SIMD_PLAIN; level <= BestSimdLevel(); ++level) {
+    SetSimdLevel(level);
+    body(std::string(" [") + names[level] + "]");
+  }
+  SetSimdLevel(initial);
+}
+
+// Runs each case on twin stacks (random and extreme pictures), on every vector level, and
+// compares every image and the generator's state afterwards.
 inline void RunAgainstReference(const std::vector<Case>& cases) {
   static LayerStack fast, slow;
   if (fast.count == 0) {
     fixtures::Build(fast, 0);
     fixtures::Build(slow, 0);
   }
+  ForEachSimdLevel([&](const std::string& level) {
   for (const Case& c : cases)
     for (uint32_t seed : {1u, 2u})
       for (bool extremes : {false, true}) {
@@ -112,9 +126,10 @@ inline void RunAgainstReference(const std::vector<Case>& cases) {
         const uint32_t fastState = crt::randState;
         crt::srand(seed);
         c.slow(slow);
-        EXPECT_EQ(fastState, crt::randState) << c.name;
-        fixtures::ExpectSame(fast, slow, c.name + (extremes ? " (extremes)" : " (random)"));
+        EXPECT_EQ(fastState, crt::randState) << c.name << level;
+        fixtures::ExpectSame(fast, slow, c.name + level + (extremes ? " (extremes)" : " (random)"));
       }
+  });
 }
 
 }  // namespace fixtures

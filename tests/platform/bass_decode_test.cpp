@@ -16,8 +16,8 @@
 
 namespace {
 
-const std::string MP3_DIR = std::string(INTRO_SHARED_DIR) + "/corpora/mp3/";
-const std::string MODULE_DIR = std::string(INTRO_SHARED_DIR) + "/corpora/modules/";
+const std::string MP3_DIR = std::string(INTRO_CORPORA_DIR) + "/mp3/";
+const std::string MODULE_DIR = std::string(INTRO_CORPORA_DIR) + "/modules/";
 
 struct OfflineLibrary {
   explicit OfflineLibrary(DWORD rate = 44100) { EXPECT_TRUE(BASS_Init(0, rate, 0, nullptr, nullptr)); }

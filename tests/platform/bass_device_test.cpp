@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string SINE = std::string(INTRO_SHARED_DIR) + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
+const std::string SINE = std::string(INTRO_CORPORA_DIR) + "/mp3/minimp3_l3-sin1k0db.bit";
 
 TEST(BassDeviceTest, PlaysAndSlidesOnTheAudioThread) {
   ScopedEnv driver("SDL_AUDIODRIVER", "dummy");

@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string SINE = std::string(INTRO_SHARED_DIR) + "/corpora/mp3/minimp3_l3-sin1k0db.bit";
+const std::string SINE = std::string(INTRO_CORPORA_DIR) + "/mp3/minimp3_l3-sin1k0db.bit";
 constexpr int RATE = 44100;
 
 struct SyncLog {
@@ -265,7 +265,7 @@ TEST(BassLibraryTest, CallsReportTheirErrors) {
   const HSTREAM stream = BASS_StreamCreateFile(0, SINE.c_str(), 0, 0, 0);
   ASSERT_NE(stream, 0u);
   const HMUSIC module = BASS_MusicLoad(
-      0, (std::string(INTRO_SHARED_DIR) + "/corpora/modules/openmpt_test.mod").c_str(), 0, 0, 0, 0);
+      0, (std::string(INTRO_CORPORA_DIR) + "/modules/openmpt_test.mod").c_str(), 0, 0, 0, 0);
   ASSERT_NE(module, 0u);
 
   struct Case {
@@ -293,6 +293,8 @@ TEST(BassLibraryTest, CallsReportTheirErrors) {
       {"MusicLoad(sine)", [&] { return BASS_MusicLoad(0, SINE.c_str(), 0, 0, 0, 0) != 0; }, BASS_ERROR_FORMAT},
       {"MusicLoad(missing)", [&] { return BASS_MusicLoad(0, "/nonexistent/file.xm", 0, 0, 0, 0) != 0; },
        BASS_ERROR_FILEOPEN},
+      {"MusicLoad(folder)", [&] { return BASS_MusicLoad(0, "/", 0, 0, 0, 0) != 0; }, BASS_ERROR_FILEOPEN},
+      {"StreamCreateFile(folder)", [&] { return BASS_StreamCreateFile(0, "/tmp", 0, 0, 0) != 0; }, BASS_ERROR_FILEOPEN},
       {"RenderOffline(-1)", [&] { return BassRenderOffline(out, -1) != 0; }, BASS_ERROR_ILLPARAM},
   };
   for (const Case& c : cases) {
@@ -313,7 +315,7 @@ TEST(BassLibraryTest, CallsReportTheirErrors) {
 }
 
 TEST(BassLibraryTest, ChannelSlotsRunOutCleanly) {
-  const std::string small = std::string(INTRO_SHARED_DIR) + "/corpora/modules/libxmp_format_s3m_schism.s3m";
+  const std::string small = std::string(INTRO_CORPORA_DIR) + "/modules/libxmp_format_s3m_schism.s3m";
   ASSERT_TRUE(BASS_Init(0, RATE, 0, nullptr, nullptr));
   int loaded = 0;
   while (BASS_MusicLoad(0, small.c_str(), 0, 0, 0, 0) != 0 && loaded < 1000) {

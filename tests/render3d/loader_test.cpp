@@ -49,8 +49,11 @@ TEST(LoadAse, TexturedFixture) {
   EXPECT_EQ(f10.texV0, 50);
   EXPECT_EQ(f10.texU1, 231);
   EXPECT_EQ(f10.texV1, 127);
-  // Buffers for the pipeline's worst case, and the state the loader leaves.
-  EXPECT_EQ(o.workPolygons.size(), 24u);
+  // Buffers for the pipeline's worst case (one scratch record of each clip polygon), and the
+  // state the loader leaves.
+  EXPECT_EQ(o.workPolygons.size(), 1u);
+  EXPECT_EQ(o.nearPolygons.size(), 1u);
+  EXPECT_EQ(o.screenPolygons.size(), 1u);
   EXPECT_EQ(o.workPolygons[0].screenCount, 72);
   EXPECT_EQ(o.workPolygons[0].spaceCount, 3);
   EXPECT_EQ(o.nearPolygons[0].spaceCount, 8);

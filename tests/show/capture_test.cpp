@@ -1,9 +1,16 @@
 // The capture tool run as a user runs it, in a fresh folder holding the content: its pictures
 // against the golden frames of the fixed-step harness.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/manifest.h"
 #include "assets/picture_loader.h"
@@ -18,6 +25,33 @@ using showtest::RunResult;
 using showtest::ScratchDir;
 
 std::string Capture() { return showtest::ProgramDir() + "/capture"; }
+
+std::vector<std::string> ContentAnd(std::vector<std::string> names) {
+  names.push_back(PACK_PATH);
+  names.push_back(MUSIC_PATH);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// ffprobe's value of one entry (such as "stream=nb_frames") of the first stream of a kind.
+std::string Probe(const showtest::fs::path& file, const std::string& stream, const std::string& entry) {
+  const RunResult r = RunProgram("/usr/bin/ffprobe",
+                                 {"-v", "error", "-select_streams", stream, "-show_entries", entry, "-of",
+                                  "default=noprint_wrappers=1:nokey=1", file.string()},
+                                 file.parent_path(), {}, 60);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out.substr(0, r.out.find('\n'));
+}
+
+std::string FileText(const showtest::fs::path& path) {
+  const std::vector<uint8_t> bytes = ReadBytes(path.string());
+  return std::string(bytes.begin(), bytes.end());
+}
+
+// Sample frames of a 44-byte-header WAV file the tool wrote.
+int64_t WavFrames(const showtest::fs::path& path) {
+  return static_cast<int64_t>(showtest::fs::file_size(path) - 44) / 4;
+}
 
 uint64_t Fnv1a(const uint32_t* pixels, size_t count) {
   uint64_t h = 0xcbf29ce484222325ull;
@@ -35,6 +69,11 @@ Image LoadPng(const showtest::fs::path& path) {
   const std::vector<uint8_t> bytes = ReadBytes(path.string());
   EXPECT_TRUE(DecodePng(bytes.data(), bytes.size(), &image, &reason)) << path << ": " << reason;
   return image;
+}
+
+std::vector<uint32_t> Pixels(const showtest::fs::path& path) {
+  const Image image = LoadPng(path);
+  return std::vector<uint32_t>(image.pixels, image.pixels + static_cast<size_t>(image.width) * image.height);
 }
 
 // The presented-frame hash of golden frame `index` (tests/show/golden_frames.txt).
@@ -87,6 +126,204 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
     for (int x = 0; x < 1920; ++x) mismatches += big.pixels[y * 1920 + x] != small.pixels[(y / 3) * 640 + x / 3];
   EXPECT_EQ(mismatches, 0);
   EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png"}));
+}
+
+// A 2-second range at 10 fps into a folder: 20 frames, the first the frame at --from, and
+// 2 s of sound that is the longer run's sound from --from on, sample for sample.
+TEST(CaptureVideo, RangeHasItsFramesAndTheSoundFromItsStart) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-range");
+  dir.LinkContent();
+  const std::vector<std::string> common = {"--fps", "10", "--scale", "1"};
+  auto run = [&](std::vector<std::string> args) {
+    args.insert(args.begin(), common.begin(), common.end());
+    const RunResult r = RunProgram(Capture(), args, dir.path, {}, 300);
+    EXPECT_EQ(r.status, 0) << r.err;
+  };
+  run({"--from", "10", "--to", "12", "range/"});
+  run({"--from", "9", "--to", "12", "longer/"});
+  run({"--frame", "10", "at10.png"});
+
+  std::vector<std::string> frames;
+  for (const auto& e : showtest::fs::directory_iterator(dir.path / "range")) frames.push_back(e.path().filename());
+  std::sort(frames.begin(), frames.end());
+  ASSERT_EQ(frames.size(), 21u);
+  EXPECT_EQ(frames.front(), "frame_000000.png");
+  EXPECT_EQ(frames[19], "frame_000019.png");
+  EXPECT_EQ(frames.back(), "sound.wav");
+  EXPECT_TRUE(Pixels(dir.path / "range/frame_000000.png") == Pixels(dir.path / "at10.png"))
+      << "the first frame is not the frame at --from";
+  EXPECT_TRUE(Pixels(dir.path / "range/frame_000000.png") == Pixels(dir.path / "longer/frame_000010.png"))
+      << "the first frame is not the longer run's frame at that time";
+
+  // 2 s at 44100 Hz, within one frame (4410 samples) of the 20 frames' length: here exactly.
+  const FrameRate rate{10, 1};
+  const int64_t first = FrameAtTime(10, rate), end = FrameAtTime(12, rate);
+  EXPECT_EQ(WavFrames(dir.path / "range/sound.wav"), SamplesBefore(end, rate) - SamplesBefore(first, rate));
+  const std::string range = FileText(dir.path / "range/sound.wav"), longer = FileText(dir.path / "longer/sound.wav");
+  const size_t skip = static_cast<size_t>(SamplesBefore(first, rate) - SamplesBefore(FrameAtTime(9, rate), rate)) * 4;
+  ASSERT_EQ(longer.size(), range.size() + skip);
+  EXPECT_TRUE(range.compare(44, std::string::npos, longer, 44 + skip, std::string::npos) == 0)
+      << "the range's sound is not the longer run's from --from on";
+}
+
+// The same range as H.264 + AAC: 20 frames and 2 s of sound in the file, and two runs give the
+// same bytes; the lossless form as well.
+TEST(CaptureVideo, VideoFilesHaveTheRangeAndAreTheSameOnEveryRun) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-video");
+  dir.LinkContent();
+  for (const char* name : {"a.mp4", "b.mp4"}) {
+    const RunResult r =
+        RunProgram(Capture(), {"--fps", "10", "--scale", "1", "--from", "10", "--to", "12", name}, dir.path, {}, 300);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  for (const char* name : {"a.mkv", "b.mkv"}) {
+    const RunResult r = RunProgram(Capture(), {"--fps", "10", "--scale", "1", "--lossless", "--from", "10", "--to",
+                                               "11", name},
+                                   dir.path, {}, 300);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  EXPECT_EQ(Probe(dir.path / "a.mp4", "v", "stream=codec_name"), "h264");
+  EXPECT_EQ(Probe(dir.path / "a.mp4", "v", "stream=nb_frames"), "20");
+  EXPECT_EQ(Probe(dir.path / "a.mp4", "a", "stream=codec_name"), "aac");
+  EXPECT_NEAR(std::stod(Probe(dir.path / "a.mp4", "a", "stream=duration")), 2.0, 0.1);
+  EXPECT_EQ(Probe(dir.path / "a.mkv", "v", "stream=codec_name"), "ffv1");
+  EXPECT_EQ(Probe(dir.path / "a.mkv", "a", "stream=codec_name"), "flac");
+  EXPECT_TRUE(FileText(dir.path / "a.mp4") == FileText(dir.path / "b.mp4")) << "two runs differ";
+  EXPECT_TRUE(FileText(dir.path / "a.mkv") == FileText(dir.path / "b.mkv")) << "two lossless runs differ";
+  EXPECT_EQ(dir.Listing(), ContentAnd({"a.mkv", "a.mp4", "b.mkv", "b.mp4"}));
+}
+
+// The whole show at a fractional rate: the frames run on through the music's closing fade (the
+// last picture held), and the sound is as long as the frames to the sample.
+TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-whole");
+  dir.LinkContent();
+  const RunResult r = RunProgram(Capture(), {"--fps", "5000/1001", "--scale", "1", "all/"}, dir.path, {}, 600);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const FrameRate rate{5000, 1001};
+  int64_t frames = 0;
+  for (const auto& e : showtest::fs::directory_iterator(dir.path / "all")) frames += e.path().extension() == ".png";
+  EXPECT_GT(frames, LoadingFrames(rate) + MainLoopFrames(rate)) << "no frames for the closing fade";
+  EXPECT_LT(rate.Seconds(frames - LoadingFrames(rate) - MainLoopFrames(rate)), 1.0);
+  EXPECT_EQ(WavFrames(dir.path / "all/sound.wav"), SamplesBefore(frames, rate));
+}
+
+// A contact sheet of the first six seconds: the loading at -2 s, 0 s and 5 s in one row, each
+// thumbnail the frame at its time halved.
+TEST(CaptureSheet, ShowsTheFramesAtItsTimes) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-sheet");
+  dir.LinkContent();
+  const RunResult sheet = RunProgram(Capture(), {"--fps", "10", "--to", "6", "--sheet", "s.png"}, dir.path, {}, 300);
+  ASSERT_EQ(sheet.status, 0) << sheet.err;
+  const RunResult frame = RunProgram(Capture(), {"--fps", "10", "--scale", "1", "--frame", "5", "f.png"}, dir.path, {}, 300);
+  ASSERT_EQ(frame.status, 0) << frame.err;
+  const Image s = LoadPng(dir.path / "s.png"), f = LoadPng(dir.path / "f.png");
+  ASSERT_EQ(s.width, 12 + 4 * (320 + 12));
+  ASSERT_GT(s.height, 240 + 2 * 12);
+  ASSERT_LT(s.height, 2 * 240);
+  const int left = 12 + 2 * (320 + 12), top = 12;  // the third cell
+  int off = 0;
+  for (int y = 0; y < 240; ++y)
+    for (int x = 0; x < 320; ++x) {
+      const uint32_t* p = f.pixels + (2 * y) * 640 + 2 * x;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int mean = (((p[0] >> shift) & 255) + ((p[1] >> shift) & 255) + ((p[640] >> shift) & 255) +
+                          ((p[641] >> shift) & 255) + 2) / 4;
+        off += static_cast<int>((s.pixels[(top + y) * s.width + left + x] >> shift) & 255) != mean;
+      }
+    }
+  EXPECT_EQ(off, 0);
+}
+
+// Ctrl+C in the middle of a video: the file holds what was written and plays; no temporary
+// file stays.
+TEST(CaptureVideo, InterruptKeepsAPlayableFileAndNoTemporaryOne) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-interrupt");
+  dir.LinkContent();
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(dir.path.c_str()) != 0) _exit(126);
+    execl(Capture().c_str(), "capture", "--fps", "10", "--scale", "1", "x.mp4", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  // The video is begun at the first frame, under a hidden name beside the output; once ffmpeg
+  // has written some of it, the capture is interrupted.
+  auto hiddenSize = [&]() -> int64_t {
+    for (const auto& e : showtest::fs::directory_iterator(dir.path))
+      if (e.path().filename().string().rfind(".x.mp4.capture-", 0) == 0) return static_cast<int64_t>(e.file_size());
+    return -1;
+  };
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (hiddenSize() < 4096 && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const bool begun = hiddenSize() >= 4096;
+  kill(pid, SIGINT);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(begun) << "the capture did not begin its video";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  EXPECT_EQ(dir.Listing(), ContentAnd({"x.mp4"}));
+  EXPECT_GE(std::stoi(Probe(dir.path / "x.mp4", "v", "stream=nb_frames")), 1);
+  EXPECT_EQ(Probe(dir.path / "x.mp4", "a", "stream=codec_name"), "aac");
+}
+
+// Each refusal: status 2 for the command line, 1 for what the machine lacks; one line naming
+// the problem; nothing written. ffmpeg on PATH is replaced by a stand-in where that matters.
+TEST(CaptureRefusals, SayWhyInOneLineAndLeaveNothing) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir tools("capture-fake-ffmpeg");
+  {
+    std::ofstream fake(tools.path / "ffmpeg");
+    fake << "#!/bin/sh\necho ' V....D libx265              libx265 H.265'\necho ' A..... aac  AAC'\n";
+  }
+  showtest::fs::permissions(tools.path / "ffmpeg", showtest::fs::perms::owner_all);
+  const std::string noX264Path = tools.path.string() + ":/usr/bin:/bin";
+  struct Case {
+    std::vector<std::string> args;
+    const char* path;  // PATH, or nullptr to keep it
+    bool content;
+    int status;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"x.webm"}, nullptr, true, 2, "unknown kind of output"},
+      {{"x.gif"}, nullptr, true, 2, "unknown kind of output"},
+      {{"--lossless", "x.mp4"}, nullptr, true, 2, "need .mkv"},
+      {{"--fps", "0", "x.mp4"}, nullptr, true, 2, "--fps 0"},
+      {{"--from", "95", "x.mp4"}, nullptr, true, 2, "last frame"},
+      {{"--frame", "-9", "x.png"}, nullptr, true, 2, "frames run from"},
+      {{"missing/x.mp4"}, nullptr, true, 1, "does not exist"},
+      {{"full/"}, nullptr, true, 1, "not empty"},
+      {{"x.mp4"}, "/nonexistent", true, 1, "not on PATH"},
+      {{"x.mp4"}, noX264Path.c_str(), true, 1, "cannot encode libx264"},
+      {{"x.mp4"}, nullptr, false, 1, "data.pak"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.front() + " " + c.says);
+    ScratchDir dir("capture-refused");
+    if (c.content) dir.LinkContent();
+    showtest::fs::create_directory(dir.path / "full");
+    std::ofstream(dir.path / "full/keep") << "x";
+    const std::vector<std::string> before = dir.Listing();
+    std::vector<std::pair<std::string, const char*>> env;
+    if (c.path) env.push_back({"PATH", c.path});
+    const RunResult r = RunProgram(Capture(), c.args, dir.path, env, 60);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err.rfind("capture: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(dir.Listing(), before);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,161 @@
+// The web edition's run order: the programs' start-up, loading phase, music, main loop and
+// end, advanced one frame per call of WebFrame, which the page calls once per animation
+// frame (a browser page must return to its event loop to show anything).
+//
+// Two clocks, as in the programs and the capture tool:
+//  - real time: the audio clock (Module.webAudio.clock, microseconds). The loading phase
+//    repeats until the soundtrack is decoded and the visitor has started the show; the
+//    show's time 0 is the moment the music is heard from the start.
+//  - fixed step (the page's test mode, ?frame=T): a virtual counter advanced one tick per
+//    presented frame at `fps` ticks a second, exactly as the capture tool runs, and the same
+//    schedule (tools/show_schedule): frames are counted from the loading's first, and the
+//    frame shown at show time T is the nearest one, negative T a loading frame. WebFrame
+//    renders frames for a few milliseconds at a time and stops once that frame is shown.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/demo_clock.h"
+#include "app/main_loop.h"
+#include "app/manifest.h"
+#include "app/show.h"
+#include "assets/music_player.h"
+#include "assets/pak_archive.h"
+#include "assets/picture_loader.h"
+#include "display/gl_window.h"
+#include "platform/counter.h"
+#include "tools/show_schedule.h"
+#include "web/pixel_hash.h"
+
+void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
+
+namespace {
+
+enum Phase { PHASE_NONE, PHASE_LOADING, PHASE_SHOW, PHASE_ENDED };
+
+Phase phase = PHASE_NONE;
+bool fixedStep = false;
+FrameRate fixedRate;       // fixed step: frames a second
+int64_t framesShown = 0;   // fixed step: frames presented, loading included
+int64_t targetFrame = -1;  // fixed step: the frame to stop at
+bool targetReached = false;
+PakArchive unpacked;  // the pack as the page's picture decoding sees it
+
+EM_JS(double, JsClockMicroseconds, (), { return Module.webAudio.clock(); });
+EM_JS(double, JsMusicStartMicroseconds, (), { return Module.webAudio.startedAt(); });
+EM_JS(int, JsReadyToStart, (), { return Module.readyToStart() ? 1 : 0; });
+EM_JS(void, JsEnded, (), { if (Module.onEnded) Module.onEnded(); });
+
+int64_t AudioClock() { return static_cast<int64_t>(JsClockMicroseconds()); }
+
+void Presented(float) {
+  if (!fixedStep) return;
+  CounterAdvance(1);
+  if (framesShown++ == targetFrame) targetReached = true;
+}
+
+void StartShow() {
+  music.Play();
+  DemoClock::Start();
+  // In real time the clock's zero is when the music is heard from its start, which the page
+  // scheduled a moment ahead of now.
+  if (!fixedStep) DemoClock::startCount = static_cast<int64_t>(JsMusicStartMicroseconds());
+  phase = PHASE_SHOW;
+}
+
+void EndShow() {
+  phase = PHASE_ENDED;
+  EndSequence(WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
+  JsEnded();
+}
+
+// One frame of whichever phase runs; false once the show has ended.
+bool Advance() {
+  if (phase == PHASE_LOADING) {
+    if (LoadingStep(Presented)) return true;
+    if (!fixedStep && !JsReadyToStart()) {
+      DemoClock::Start();  // not started yet: the loading picture goes on
+      return LoadingStep(Presented);
+    }
+    StartShow();
+  }
+  if (phase == PHASE_SHOW) {
+    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) return true;
+    EndShow();
+  }
+  return false;
+}
+
+}  // namespace
+
+// Unpacks the pack into the page's memory file system so the page can decode its pictures
+// before the start-up; WebForgetPack removes the files again. Returns the number of files.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebUnpackPack() {
+  if (!unpacked.Extract(PACK_PATH)) return -1;
+  return unpacked.count;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void WebForgetPack() { unpacked.Cleanup(); }
+
+// The picture check: "path width height hash" for every PNG of the pack, decoded as the
+// start-up decodes it. The native list comes from the same loader over libpng.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPictureHashes() {
+  static std::string text;
+  text.clear();
+  for (const std::string& name : unpacked.names) {
+    if (PictureKindForPath(name.c_str()) != PICTURE_PNG) continue;
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    Image image;
+    char line[160];
+    if (!ReadPictureFile(name.c_str(), &bytes, &reason) ||
+        !DecodePicture(bytes.data(), bytes.size(), PICTURE_PNG, &image, &reason)) {
+      std::snprintf(line, sizeof line, "%s: %s\n", name.c_str(), reason.c_str());
+    } else {
+      std::snprintf(line, sizeof line, "%s %d %d %016llx\n", name.c_str(), image.width, image.height,
+                    static_cast<unsigned long long>(PixelHash(image.width, image.height, image.pixels)));
+    }
+    text += line;
+  }
+  return text.c_str();
+}
+
+// Runs the start-up. fps > 0 selects the fixed-step clock with the target time T; fps 0
+// the audio clock.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
+  fixedStep = fps > 0;
+  if (fixedStep) {
+    fixedRate = FrameRate{fps, 1};
+    const int64_t last = LoadingFrames(fixedRate) + MainLoopFrames(fixedRate) - 1;
+    targetFrame = std::max<int64_t>(0, std::min(FrameAtTime(stopAt, fixedRate), last));
+    CounterUseVirtual(fps);
+  } else {
+    CounterUseClock(AudioClock, 1000000);
+  }
+  StartUp(0);
+  phase = PHASE_LOADING;
+}
+
+// One animation frame. Real time: one frame of the show. Fixed step: frames until the
+// target frame has been presented or the time budget is spent. Returns 1 while more is to
+// come, 0 when the show has ended or the target frame is on the primary surface.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebFrame(double budgetMilliseconds) {
+  if (!fixedStep) return Advance() ? 1 : 0;
+  const double until = emscripten_get_now() + budgetMilliseconds;
+  while (!targetReached) {
+    if (!Advance()) return 0;
+    if (emscripten_get_now() >= until) break;
+  }
+  return targetReached ? 0 : 1;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
+// The show time of the frame last shown: the music's time, negative while loading (in real
+// time the loading phase may repeat, so there it only says "before the start").
+extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
+  if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
+  return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+}

@@ -1,0 +1,81 @@
+// The window system in the browser: the "window" is the page's canvas, its title the tab's
+// title, and its message queue is fed by the page's key handler (WebPostKey). Messages are
+// read one at a time, as the program reads them, and reach the window procedure unchanged.
+#include <emscripten.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/win32.h"
+#include "platform/window_system.h"
+
+namespace {
+
+std::string lastError;
+WindowRecord* mainWindow = nullptr;
+
+}  // namespace
+
+EM_JS(void, WebSetTitle, (const char* title), { document.title = UTF8ToString(title); });
+EM_JS(void, WebShowMessage, (const char* caption, const char* text), {
+  if (Module.onShowMessage) Module.onShowMessage(UTF8ToString(caption), UTF8ToString(text));
+});
+
+// The page's key handler: a key press is a WM_KEYDOWN with its virtual key, as on the desktop.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPostKey(int virtualKey, int down, int repeat) {
+  if (mainWindow == nullptr) return;
+  PostMessageA(mainWindow, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), static_cast<WPARAM>(virtualKey),
+               repeat ? 1 << 30 : 0);
+}
+
+// The page's close (leaving it, or the show's own stop button) is the close button.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebPostClose() {
+  if (mainWindow != nullptr) PostMessageA(mainWindow, WM_CLOSE, 0, 0);
+}
+
+// The page has no frame around its canvas.
+int GetSystemMetrics(int) { return 0; }
+
+HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_t style, int, int, int, int, HWND,
+                     void*, HINSTANCE, void*) {
+  const WNDCLASSA* wc = FindWindowClass(className);
+  if (wc == nullptr) {
+    lastError = std::string("window class \"") + className + "\" is not registered";
+    return nullptr;
+  }
+  WebSetTitle(title);
+  mainWindow = new WindowRecord{nullptr, wc->lpfnWndProc, style};
+  return mainWindow;
+}
+
+bool ShowWindow(HWND window, int) { return window != nullptr; }
+bool UpdateWindow(HWND window) { return window != nullptr; }
+int ShowCursor(bool show) { return show ? 0 : -1; }  // the page hides the cursor over the show itself
+
+// Only what the page posted: the program's own messages and the visitor's keys.
+bool PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) { return TakePostedMessage(msg, remove); }
+
+// The canvas is the client area: its origin is the frame's origin.
+bool ClientToScreen(HWND window, POINT*) { return window != nullptr; }
+
+const char* WindowSystemError() { return lastError.c_str(); }
+
+SDL_Window* WindowSdlHandle(HWND) { return nullptr; }
+
+int MessageBoxA(HWND, const char* text, const char* caption, UINT) {
+  std::fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+  WebShowMessage(caption ? caption : "", text ? text : "");
+  return 1;  // IDOK
+}
+
+// The page learns the status through Module.onExit and says so; nothing runs after this.
+void ExitProcess(UINT exitCode) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  emscripten_force_exit(static_cast<int>(exitCode));
+  __builtin_unreachable();
+}
+
+// The browser must not be blocked: the web run order never waits through Sleep (the closing
+// fade is scheduled on the audio clock instead), so a call only records nothing.
+void Sleep(uint32_t) {}
