@@ -13,8 +13,7 @@ if [ "$display" = yes ]; then
 else
   bash "$here/scripts/install-deps.sh" video
 fi
-cmake -S "$here" -B "$here/build" -DCMAKE_BUILD_TYPE=Release
-cmake --build "$here/build" -j"$(nproc)" --target intro intro_windowed content capture
+INTRO_TARGETS="intro intro_windowed content capture" bash "$here/scripts/build.sh" "$here/build"
 cd "$here/build/show"
 if [ "$display" = no ]; then
   echo "run-show: no display here; rendering the show to a video instead" >&2

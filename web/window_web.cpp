@@ -55,6 +55,22 @@ int ShowCursor(bool show) { return show ? 0 : -1; }  // the page hides the curso
 // Only what the page posted: the program's own messages and the visitor's keys.
 bool PeekMessageA(MSG* msg, HWND, UINT, UINT, UINT remove) { return TakePostedMessage(msg, remove); }
 
+// Fullscreen is the page's: the page switches it itself on F11, Alt+Enter and its button, and
+// these answer for the window procedure's own switch.
+EM_JS(int, WebIsFullscreen, (), { return document.fullscreenElement ? 1 : 0; });
+EM_JS(void, WebRequestFullscreen, (int on), {
+  if (on) document.documentElement.requestFullscreen().catch(() => {});
+  else if (document.fullscreenElement) document.exitFullscreen();
+});
+
+bool IsWindowFullscreen(HWND window) { return window != nullptr && WebIsFullscreen() != 0; }
+
+bool SetWindowFullscreen(HWND window, bool fullscreen) {
+  if (window == nullptr) return false;
+  WebRequestFullscreen(fullscreen ? 1 : 0);
+  return true;
+}
+
 // The canvas is the client area: its origin is the frame's origin.
 bool ClientToScreen(HWND window, POINT*) { return window != nullptr; }
 
