@@ -25,33 +25,6 @@ constexpr DWORD STOP_MS = 500;
 constexpr DWORD FADE_DELAY_MS = 300;
 constexpr DWORD FADE_MS = 200;
 
-// One line on stderr beside the player's own error line: which file, in which folder, and why
-// it could not be played. The folder is absolute, so the line says where the program looked.
-void SaySoundtrackProblem(const char* path) {
-  auto cannotRead = [] { return std::string("the file cannot be read (") + std::strerror(errno) + ")"; };
-  std::string reason;
-  struct stat info;
-  if (stat(path, &info) != 0) {
-    reason = errno == ENOENT ? std::string("the file is missing") : cannotRead();
-  } else if (!S_ISREG(info.st_mode)) {
-    reason = "not a regular file";
-  } else if (std::FILE* f = std::fopen(path, "rb")) {
-    std::fclose(f);
-    reason = "not MPEG audio or a tracker module";  // it opens, so the decoders refused it
-  } else {
-    reason = cannotRead();
-  }
-  const std::string p = path;
-  const size_t slash = p.rfind('/');
-  std::string folder = slash == std::string::npos ? "." : p.substr(0, slash == 0 ? 1 : slash);
-  if (folder[0] != '/') {
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
-  }
-  std::fprintf(stderr, "intro: cannot play the soundtrack \"%s\" in %s: %s\n",
-               slash == std::string::npos ? path : path + slash + 1, folder.c_str(), reason.c_str());
-}
-
 // The line for stderr beside the player's own error line: which file, in which folder, and why
 // it could not be played. The folder is absolute, so the line says where the program looked.
 // Nothing here opens a file that is not regular, so a FIFO is never waited on.
