@@ -5,12 +5,14 @@
 #include "app/demo_clock.h"
 #include "app/main_loop.h"
 #include "app/manifest.h"
+#include "app/startup_guard.h"
 #include "app/show.h"
 #include "assets/music_player.h"
 #include "assets/pak_archive.h"
 #include "display/gl_window.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
+#include "platform/win32.h"
 #include "render3d/zbuffer.h"
 
 Star stars[20];
@@ -33,6 +35,7 @@ void DrawOffsets(WordOffset (&table)[N]) {
 }  // namespace
 
 void StartUp(int fullscreen) {
+  ExitOnOutOfMemory();
   static GLWindow window(WINDOW_TITLE, FRAME_WIDTH, FRAME_HEIGHT, fullscreen);
   if (!window.failure.empty()) {  // nothing can be shown: end before anything else starts
     std::fprintf(stderr, "intro: %s\n", window.failure.c_str());
@@ -50,8 +53,10 @@ void StartUp(int fullscreen) {
   DrawOffsets(wordOffsets3);
   DrawOffsets(wordOffsets4);
 
+  // From here to the pack's cleanup a stop signal removes the extracted files first.
+  ExtractionSignalGuard signalGuard;
   PakArchive pak;
-  if (!pak.Extract(PACK_PATH)) ExitAfterCleanup(1);  // Extract said why on stderr
+  if (!pak.Extract(PACK_PATH)) ExitProcess(1);  // Extract said why and left nothing behind
   screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
   workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
   ManifestEntry manifest[MANIFEST_SIZE];

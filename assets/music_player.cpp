@@ -25,9 +25,10 @@ constexpr DWORD STOP_MS = 500;
 constexpr DWORD FADE_DELAY_MS = 300;
 constexpr DWORD FADE_MS = 200;
 
-// One line on stderr beside the player's own error line: which file, in which folder, and why
+// The line for stderr beside the player's own error line: which file, in which folder, and why
 // it could not be played. The folder is absolute, so the line says where the program looked.
-void SaySoundtrackProblem(const char* path) {
+// Nothing here opens a file that is not regular, so a FIFO is never waited on.
+std::string SoundtrackProblem(const char* path) {
   auto cannotRead = [] { return std::string("the file cannot be read (") + std::strerror(errno) + ")"; };
   std::string reason;
   struct stat info;
@@ -35,6 +36,9 @@ void SaySoundtrackProblem(const char* path) {
     reason = errno == ENOENT ? std::string("the file is missing") : cannotRead();
   } else if (!S_ISREG(info.st_mode)) {
     reason = "not a regular file";
+  } else if (static_cast<QWORD>(info.st_size) > BASS_MAX_FILE_BYTES) {
+    reason = "the file is " + std::to_string(static_cast<long long>(info.st_size)) + " bytes, more than the limit of " +
+             std::to_string(static_cast<long long>(BASS_MAX_FILE_BYTES));
   } else if (std::FILE* f = std::fopen(path, "rb")) {
     std::fclose(f);
     reason = "not MPEG audio or a tracker module";  // it opens, so the decoders refused it
@@ -48,8 +52,8 @@ void SaySoundtrackProblem(const char* path) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
   }
-  std::fprintf(stderr, "intro: cannot play the soundtrack \"%s\" in %s: %s\n",
-               slash == std::string::npos ? path : path + slash + 1, folder.c_str(), reason.c_str());
+  return std::string("intro: cannot play the soundtrack \"") + (slash == std::string::npos ? path : path + slash + 1) +
+         "\" in " + folder + ": " + reason;
 }
 
 }  // namespace
@@ -61,22 +65,35 @@ void MusicPlayer::OnTrackEnd(uint32_t /*handle*/, uint32_t /*channel*/, uint32_t
 }
 
 void MusicPlayer::Load(const char* path) {
+  const char* failure = nullptr;
+  std::string detail;
+  if (!TryLoad(path, &failure, &detail)) {
+    if (!detail.empty()) std::fprintf(stderr, "%s\n", detail.c_str());
+    Fail(failure);
+  }
+}
+
+bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* detail) {
+  detail->clear();
   playing.store(1);
   if (BASS_GetVersion() != BASS_VERSION) {
-    return;
+    return true;  // no sound, silently
   }
   if (!BASS_Init(musicOutputDevice, OUTPUT_RATE, 0, nullptr, nullptr)) {
-    Fail("Can't initialize device");
+    *failure = "Can't initialize device";
+    return false;
   }
   stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);
   if (stream != 0) {
     BASS_ChannelSetSync(stream, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
     lengthBytes = BASS_StreamGetLength(stream);
   } else {
-    module = BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0);
+    const std::string fileProblem = BassLastFileProblem();
+    module = fileProblem.empty() ? BASS_MusicLoad(0, path, 0, 0, BASS_MUSIC_RAMP | BASS_MUSIC_PRESCAN, 0) : 0;
     if (module == 0) {
-      SaySoundtrackProblem(path);
-      Fail("Can't play the file");
+      *failure = "Can't play the file";
+      *detail = SoundtrackProblem(path);
+      return false;
     }
     BASS_ChannelSetSync(module, BASS_SYNC_END, 0, OnTrackEnd, nullptr);
     channelCount = 0;
@@ -86,9 +103,10 @@ void MusicPlayer::Load(const char* path) {
     lengthBytes = BASS_MusicGetLength(module, 1);  // a 32-bit result: upper half 0
   }
   if (lengthBytes == 0) {
-    return;
+    return true;
   }
   lengthSeconds = static_cast<int32_t>(BASS_ChannelBytes2Seconds(stream != 0 ? stream : module, lengthBytes));
+  return true;
 }
 
 void MusicPlayer::Play() {

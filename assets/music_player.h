@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 struct MusicPlayer {
   uint32_t module = 0;         // the loaded module's handle, 0 when none
@@ -20,8 +21,15 @@ struct MusicPlayer {
   ~MusicPlayer();
 
   // Opens the default output device at 44100 Hz and loads the file at path; a device that
-  // cannot be opened or a file that cannot be played ends the process through Fail.
+  // cannot be opened or a file that cannot be played ends the process through Fail, after one
+  // line on stderr that names the file and what is wrong with it.
   void Load(const char* path);
+  // The loading behind Load, which never ends the process: false with *failure the text Fail
+  // prints ("Can't initialize device", "Can't play the file") and *detail the line for stderr
+  // (`intro: cannot play the soundtrack "<name>" in <folder>: <reason>`; empty when there is
+  // nothing to add). The file
+  // must be a regular file of at most BASS_MAX_FILE_BYTES; it is never waited on.
+  bool TryLoad(const char* path, const char** failure, std::string* detail);
   void Play();
   // Slides the playback rate down to 1000 Hz over 500 ms; 300 ms in, fades the volume out
   // over 200 ms; returns when both slides have ended, after releasing the library.

@@ -1,32 +1,37 @@
-// Pack extraction into "data/" and its removal. Paths are resolved one part at a time below a
-// descriptor of "data" opened without following links, so no link planted in the tree can
-// send a write (or a removal) elsewhere.
+// Pack parsing, extraction into "data/" and its removal. Paths are resolved one part at a time
+// below a descriptor of "data" opened without following links, so no link planted in the tree
+// can send a write (or a removal) elsewhere.
 #include "assets/pak_archive.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
+#include <unordered_map>
 
-#include "platform/win32.h"
+#include "platform/read_file.h"
 
 namespace {
 
 const char DATA_DIR[] = "data";
 const size_t DATA_PREFIX_LENGTH = 5;  // "data/"
-// Copy block, taken once per extraction: a stated size is never allocated, so a pack cannot
-// make the extractor reserve more than this.
-const size_t COPY_BLOCK = 64 * 1024;
+const size_t MAX_NAME = 255;          // a name length is one byte
+const int LOCK_POLL_MS = 20;
 
-PakArchive* activeArchive = nullptr;
+// The archive whose files a failing run must remove. Read by the signal handler.
+PakArchive* volatile activeArchive = nullptr;
+
+const int GUARDED_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // Names come from the pack: show control and non-ASCII bytes as \xNN so a message stays one line.
-std::string Printable(const char* name, size_t length) {
+std::string Printable(const std::string& name) {
   std::string out;
-  for (size_t i = 0; i < length; ++i) {
-    unsigned char c = static_cast<unsigned char>(name[i]);
+  for (unsigned char c : name) {
     if (c >= 0x20 && c < 0x7F && c != '\\') {
       out += static_cast<char>(c);
     } else {
@@ -38,34 +43,49 @@ std::string Printable(const char* name, size_t length) {
   return out;
 }
 
-// Opens the directory that holds the last part of rest ("a/b/c" -> the descriptor of a/b below
-// dataFd), refusing links at every step; *leaf points at the last part. -1 with errno on failure.
-int OpenParentNoFollow(int dataFd, const std::string& rest, std::string* leaf) {
+// Opens the directory that holds the last part of rest ("a/b/c": the descriptor of a/b below
+// dataFd), refusing links at every step, and copies the last part into leaf. -1 with errno on
+// failure. No allocation: the signal handler uses it too.
+int OpenParentNoFollow(int dataFd, const char* rest, char (&leaf)[MAX_NAME + 1]) {
   int dirFd = dup(dataFd);
-  size_t start = 0;
+  if (dirFd < 0) return -1;
   for (;;) {
-    size_t slash = rest.find('/', start);
-    if (slash == std::string::npos) break;
-    std::string part = rest.substr(start, slash - start);
-    int next = openat(dirFd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    int saved = errno;
+    const char* slash = std::strchr(rest, '/');
+    size_t length = slash ? static_cast<size_t>(slash - rest) : std::strlen(rest);
+    if (length > MAX_NAME) length = MAX_NAME;
+    std::memcpy(leaf, rest, length);
+    leaf[length] = '\0';
+    if (slash == nullptr) return dirFd;
+    const int next = openat(dirFd, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
     close(dirFd);
     if (next < 0) {
       errno = saved;
       return -1;
     }
     dirFd = next;
-    start = slash + 1;
+    rest = slash + 1;
   }
-  *leaf = rest.substr(start);
-  return dirFd;
 }
 
-int OpenDataDir() { return open(DATA_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); }
+void RemoveBelow(int dataFd, const char* name) {
+  char leaf[MAX_NAME + 1];
+  const int dirFd = OpenParentNoFollow(dataFd, name + DATA_PREFIX_LENGTH, leaf);
+  if (dirFd < 0) return;
+  unlinkat(dirFd, leaf, 0);
+  close(dirFd);
+}
 
-bool WriteAll(int fd, const unsigned char* data, size_t size) {
+// "data" still names the directory held open as fd (nobody swapped it meanwhile).
+bool StillDataDir(int fd) {
+  struct stat held, named;
+  return fstat(fd, &held) == 0 && fstatat(AT_FDCWD, DATA_DIR, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
   while (size > 0) {
-    ssize_t done = write(fd, data, size);
+    const ssize_t done = write(fd, data, size);
     if (done < 0) {
       if (errno == EINTR) continue;
       return false;
@@ -76,28 +96,24 @@ bool WriteAll(int fd, const unsigned char* data, size_t size) {
   return true;
 }
 
-// Reads and drops size bytes. False if the stream ends first.
-bool SkipBytes(std::FILE* pack, uint32_t size, std::vector<unsigned char>& block) {
-  uint32_t left = size;
-  while (left > 0) {
-    size_t want = left < block.size() ? left : block.size();
-    size_t got = std::fread(block.data(), 1, want, pack);
-    left -= static_cast<uint32_t>(got);
-    if (got < want) return false;
+void SleepMilliseconds(int ms) {
+  struct timespec pause = {0, static_cast<long>(ms) * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
   }
-  return true;
 }
 
-// Bytes left in the pack when it is a regular file, or -1 when that cannot be known (a pipe,
-// a memory stream).
-long long BytesLeft(std::FILE* pack) {
-  struct stat info;
-  int fd = fileno(pack);
-  if (fd < 0 || fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return -1;
-  off_t position = ftello(pack);
-  if (position < 0) return -1;
-  return static_cast<long long>(info.st_size) - static_cast<long long>(position);
-}
+// Blocks the stop signals while one file is created, written and recorded, so a handler never
+// sees a file that exists but is not recorded, nor a record of a file not yet created.
+struct SignalsHeld {
+  sigset_t previous;
+  SignalsHeld() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : GUARDED_SIGNALS) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, &previous);
+  }
+  ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
+};
 
 }  // namespace
 
@@ -119,166 +135,239 @@ bool PakNameInsideData(const char* name, size_t length) {
   return true;
 }
 
+std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size) {
+  std::vector<PakEntry> entries;
+  if (size <= static_cast<size_t>(PAK_MAGIC_LENGTH)) return entries;
+  size_t at = PAK_MAGIC_LENGTH;
+  // 1 to 3 bytes left cannot hold a size field: the end of the archive.
+  while (size - at >= 4) {
+    PakEntry e;
+    e.size = static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
+             static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
+    at += 4;
+    const size_t nameLength = at < size ? data[at] : 0;
+    if (at >= size || size - at - 1 < nameLength) {
+      if (at < size) e.name.assign(reinterpret_cast<const char*>(data + at + 1), size - at - 1);
+      e.state = PAK_ENTRY_NAME_CUT_SHORT;
+      entries.push_back(std::move(e));
+      break;
+    }
+    e.name.assign(reinterpret_cast<const char*>(data + at + 1), nameLength);
+    at += 1 + nameLength;
+    e.offset = at;
+    if (!PakNameInsideData(e.name.data(), e.name.size())) e.state = PAK_ENTRY_OUTSIDE_DATA;
+    if (size - at < e.size) {
+      e.state = PAK_ENTRY_DATA_CUT_SHORT;
+      entries.push_back(std::move(e));
+      break;
+    }
+    at += e.size;
+    entries.push_back(std::move(e));
+  }
+  // A name written twice is written once, with the last entry's data (as if the later one
+  // replaced the earlier file).
+  std::unordered_map<std::string, size_t> last;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].state != PAK_ENTRY_OK) continue;
+    auto [it, fresh] = last.emplace(entries[i].name, i);
+    if (!fresh) {
+      entries[it->second].state = PAK_ENTRY_REPEATED;
+      it->second = i;
+    }
+  }
+  return entries;
+}
+
+std::string DescribePakEntry(const PakEntry& entry, int index) {
+  const std::string head = "entry " + std::to_string(index) + " \"" + Printable(entry.name) + "\" ";
+  switch (entry.state) {
+    case PAK_ENTRY_OUTSIDE_DATA: return head + "does not lie inside data/; skipped";
+    case PAK_ENTRY_REPEATED: return head + "is repeated later in the pack; the later one is written";
+    case PAK_ENTRY_NAME_CUT_SHORT:
+      return "entry " + std::to_string(index) + " is cut short in its name; extraction ended there";
+    case PAK_ENTRY_DATA_CUT_SHORT:
+      return head + "is cut short by the end of the file (" + std::to_string(entry.size) +
+             " bytes stated); nothing written for it, extraction ended there";
+    default: return head + "is fine";
+  }
+}
+
 bool PakArchive::Extract(const char* path) {
-  names.clear();
-  count = 0;
-  std::FILE* pack = std::fopen(path, "rb");
-  if (pack == nullptr) {
-    std::fprintf(stderr, "%s: cannot open the pack: %s\n", path, std::strerror(errno));
+  std::vector<uint8_t> pack;
+  std::string reason;
+  if (!ReadWholeFile(path, MAX_PACK_BYTES, &pack, &reason)) {
+    std::fprintf(stderr, "%s: cannot read the pack: %s\n", path, reason.c_str());
+    names.clear();
+    count = 0;
     return false;
   }
-  ExtractFrom(pack, path);
-  std::fclose(pack);
+  return ExtractBytes(pack.data(), pack.size(), path);
+}
+
+bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* packName) {
+  Cleanup();  // a second extraction starts from nothing of the first
+  const std::vector<PakEntry> entries = ParsePak(data, size);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].state != PAK_ENTRY_OK && entries[i].state != PAK_ENTRY_REPEATED)
+      std::fprintf(stderr, "%s: %s\n", packName, DescribePakEntry(entries[i], static_cast<int>(i)).c_str());
+  }
+
+  // Take "data": create it or find it, then hold it. A program that held it may have removed
+  // it when it let go, so the one that waited checks that "data" is still what it holds.
+  // From here a stop signal removes whatever this run has made, "data" included.
+  activeArchive = this;
+  const long long waitStart = static_cast<long long>(std::time(nullptr));
+  bool waitedNote = false;
+  for (;;) {
+    int mkdirError = 0;
+    {
+      SignalsHeld held;  // "data" made and recorded as one step
+      createdDataDir = mkdir(DATA_DIR, 0777) == 0;
+      mkdirError = errno;
+    }
+    if (!createdDataDir && mkdirError != EEXIST) {
+      std::fprintf(stderr, "%s: cannot create the folder \"%s\": %s\n", packName, DATA_DIR,
+                   std::strerror(mkdirError));
+      Cleanup();
+      return false;
+    }
+    const int fd = open(DATA_DIR, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) continue;  // removed by its holder in between
+      // O_NOFOLLOW with O_DIRECTORY reports a link to a directory as "not a directory".
+      struct stat info;
+      const int error = errno;
+      const bool link = lstat(DATA_DIR, &info) == 0 && S_ISLNK(info.st_mode);
+      const char* why = link ? "it is a symbolic link" : std::strerror(error);
+      std::fprintf(stderr, "%s: cannot use \"%s\" as the output folder: %s\n", packName, DATA_DIR, why);
+      Cleanup();
+      return false;
+    }
+    int waitedMs = 0;
+    int locked;
+    while ((locked = flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EWOULDBLOCK && waitedMs < lockWaitMilliseconds) {
+      if (!waitedNote) {
+        std::fprintf(stderr, "%s: \"%s\" is in use by another program in this folder; waiting for it\n", packName,
+                     DATA_DIR);
+        waitedNote = true;
+      }
+      SleepMilliseconds(LOCK_POLL_MS);
+      waitedMs += LOCK_POLL_MS;
+    }
+    // A file system without flock (ENOLCK, EINVAL, EOPNOTSUPP) is used unlocked.
+    if (locked != 0 && errno == EWOULDBLOCK) {
+      std::fprintf(stderr, "%s: \"%s\" is still in use by another program in this folder after %lld s; not unpacked\n",
+                   packName, DATA_DIR, static_cast<long long>(std::time(nullptr)) - waitStart);
+      close(fd);
+      Cleanup();  // removes "data" only if this run made it and the other program left it empty
+      return false;
+    }
+    if (StillDataDir(fd)) {
+      lockFd = fd;
+      break;
+    }
+    close(fd);
+  }
+
+  // Before anything is written: every name must be free, and reachable without a link.
+  std::vector<const PakEntry*> planned;
+  size_t plannedBytes = 0;
+  for (const PakEntry& e : entries) {
+    if (e.state != PAK_ENTRY_OK) continue;
+    char leaf[MAX_NAME + 1];
+    const int dirFd = OpenParentNoFollow(lockFd, e.name.c_str() + DATA_PREFIX_LENGTH, leaf);
+    struct stat info;
+    const bool taken = dirFd >= 0 ? fstatat(dirFd, leaf, &info, AT_SYMLINK_NOFOLLOW) == 0
+                                  : (errno == ELOOP || errno == ENOTDIR);
+    const int error = errno;
+    if (dirFd >= 0) close(dirFd);
+    if (taken) {
+      std::fprintf(stderr,
+                   "%s: \"%s\" already exists and is not this program's; nothing was unpacked "
+                   "(move it away or run the show in another folder)\n",
+                   packName, Printable(e.name).c_str());
+      Cleanup();
+      return false;
+    }
+    if (dirFd < 0) {
+      std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", packName, Printable(e.name).c_str(), std::strerror(error));
+      continue;
+    }
+    planned.push_back(&e);
+    plannedBytes += e.name.size() + 1;
+  }
+
+  // The signal-safe record gets its whole size now and is only filled in from here on.
+  plannedNames.assign(plannedBytes, '\0');
+  names.reserve(planned.size());
+  size_t recordEnd = 0;
+  for (const PakEntry* e : planned) {
+    SignalsHeld held;
+    char leaf[MAX_NAME + 1];
+    const int dirFd = OpenParentNoFollow(lockFd, e->name.c_str() + DATA_PREFIX_LENGTH, leaf);
+    const int fd = dirFd < 0 ? -1 : openat(dirFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+      std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", packName, Printable(e->name).c_str(),
+                   std::strerror(errno));
+      if (dirFd >= 0) close(dirFd);
+      continue;
+    }
+    bool written = WriteAll(fd, data + e->offset, e->size);
+    int writeError = errno;
+    if (close(fd) != 0 && written) {
+      written = false;
+      writeError = errno;
+    }
+    if (!written) {
+      unlinkat(dirFd, leaf, 0);  // nothing half-written stays
+      close(dirFd);
+      std::fprintf(stderr, "%s: cannot write \"%s\": %s\n", packName, Printable(e->name).c_str(),
+                   std::strerror(writeError));
+      continue;
+    }
+    close(dirFd);
+    std::memcpy(plannedNames.data() + recordEnd, e->name.c_str(), e->name.size() + 1);
+    recordEnd += e->name.size() + 1;
+    created = created + 1;
+    names.push_back(e->name);
+    count = static_cast<int32_t>(names.size());
+  }
   return true;
 }
 
-void PakArchive::ExtractFrom(std::FILE* pack, const char* packName) {
-  names.clear();
-  names.reserve(PAK_MAX_ENTRIES);
-  count = 0;
-  activeArchive = this;
-
-  // The magic is skipped unread: any 19 leading bytes are accepted. A shorter file simply
-  // has no entries.
-  if (std::fseek(pack, PAK_MAGIC_LENGTH, SEEK_SET) != 0) {
-    std::vector<unsigned char> drop(PAK_MAGIC_LENGTH);
-    if (std::fread(drop.data(), 1, PAK_MAGIC_LENGTH, pack) < PAK_MAGIC_LENGTH) return;
-  }
-
-  mkdir(DATA_DIR, 0777);  // that it already exists is fine
-  int dataFd = OpenDataDir();
-  if (dataFd < 0) {
-    std::fprintf(stderr, "%s: cannot use \"%s\" as the output directory: %s\n", packName, DATA_DIR,
-                 std::strerror(errno));
-    return;
-  }
-
-  std::vector<unsigned char> block(COPY_BLOCK);
-  for (int index = 0;; ++index) {
-    unsigned char sizeBytes[4];
-    size_t got = std::fread(sizeBytes, 1, 4, pack);
-    if (got < 4) {
-      if (std::ferror(pack)) std::fprintf(stderr, "%s: read error after entry %d\n", packName, index);
-      break;  // the end of the archive; 1 to 3 stray bytes are dropped
-    }
-    uint32_t size = static_cast<uint32_t>(sizeBytes[0]) | static_cast<uint32_t>(sizeBytes[1]) << 8 |
-                    static_cast<uint32_t>(sizeBytes[2]) << 16 | static_cast<uint32_t>(sizeBytes[3]) << 24;
-    int nameLength = std::fgetc(pack);
-    char name[256];
-    if (nameLength == EOF || std::fread(name, 1, static_cast<size_t>(nameLength), pack) < static_cast<size_t>(nameLength)) {
-      std::fprintf(stderr, "%s: entry %d is cut short in its name; extraction ended there\n", packName, index);
-      break;
-    }
-    std::string shown = Printable(name, static_cast<size_t>(nameLength));
-
-    if (!PakNameInsideData(name, static_cast<size_t>(nameLength))) {
-      std::fprintf(stderr, "%s: entry %d \"%s\" does not lie inside data/; skipped\n", packName, index,
-                   shown.c_str());
-      if (!SkipBytes(pack, size, block)) {
-        std::fprintf(stderr, "%s: entry %d \"%s\" is cut short by the end of the file; extraction ended there\n",
-                     packName, index, shown.c_str());
-        break;
-      }
-      continue;
-    }
-
-    long long left = BytesLeft(pack);
-    if (left >= 0 && static_cast<long long>(size) > left) {
-      std::fprintf(stderr,
-                   "%s: entry %d \"%s\" is cut short by the end of the file (%u bytes stated, %lld present); "
-                   "nothing written for it, extraction ended there\n",
-                   packName, index, shown.c_str(), size, left);
-      break;
-    }
-
-    std::string fullName(name, static_cast<size_t>(nameLength));
-    std::string leaf;
-    int dirFd = OpenParentNoFollow(dataFd, fullName.substr(DATA_PREFIX_LENGTH), &leaf);
-    int fd = -1;
-    if (dirFd >= 0) {
-      // Replace whatever stands at the name (a file, a symbolic or hard link) by a new file,
-      // so the write can only land inside data/.
-      int unlinkError = unlinkat(dirFd, leaf.c_str(), 0) == 0 ? 0 : errno;
-      fd = openat(dirFd, leaf.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-      if (fd < 0 && errno == EEXIST && unlinkError != 0 && unlinkError != ENOENT) errno = unlinkError;
-    }
-    if (fd < 0) {
-      std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", packName, shown.c_str(), std::strerror(errno));
-      if (dirFd >= 0) close(dirFd);
-      if (!SkipBytes(pack, size, block)) {
-        std::fprintf(stderr, "%s: entry %d \"%s\" is cut short by the end of the file; extraction ended there\n",
-                     packName, index, shown.c_str());
-        break;
-      }
-      continue;
-    }
-
-    uint32_t remaining = size;
-    bool cutShort = false, writeFailed = false;
-    int writeError = 0;
-    while (remaining > 0) {
-      size_t want = remaining < block.size() ? remaining : block.size();
-      size_t read = std::fread(block.data(), 1, want, pack);
-      if (!writeFailed && !WriteAll(fd, block.data(), read)) {
-        writeFailed = true;
-        writeError = errno;
-      }
-      remaining -= static_cast<uint32_t>(read);
-      if (read < want) {
-        cutShort = true;
-        break;
-      }
-    }
-    if (close(fd) != 0 && !writeFailed) {
-      writeFailed = true;
-      writeError = errno;
-    }
-    if (cutShort || writeFailed) unlinkat(dirFd, leaf.c_str(), 0);  // nothing half-written stays
-    close(dirFd);
-    if (cutShort) {
-      std::fprintf(stderr,
-                   "%s: entry %d \"%s\" is cut short by the end of the file; nothing written for it, "
-                   "extraction ended there\n",
-                   packName, index, shown.c_str());
-      break;
-    }
-    if (writeFailed) {
-      std::fprintf(stderr, "%s: cannot write \"%s\": %s\n", packName, shown.c_str(), std::strerror(writeError));
-      continue;
-    }
-    names.push_back(fullName);
-    count = static_cast<int32_t>(names.size());
-  }
-  close(dataFd);
-}
-
 void PakArchive::Cleanup() {
-  int dataFd = OpenDataDir();
-  if (dataFd >= 0) {
-    for (const std::string& name : names) {
-      std::string leaf;
-      int dirFd = OpenParentNoFollow(dataFd, name.substr(DATA_PREFIX_LENGTH), &leaf);
-      if (dirFd < 0) continue;
-      unlinkat(dirFd, leaf.c_str(), 0);
-      close(dirFd);
-    }
-    close(dataFd);
+  if (lockFd >= 0)
+    for (const std::string& name : names) RemoveBelow(lockFd, name.c_str());
+  // Fails, harmlessly, while anything is left in it (another program's files included).
+  if (createdDataDir && (lockFd < 0 || StillDataDir(lockFd))) rmdir(DATA_DIR);
+  if (lockFd >= 0) {
+    close(lockFd);  // lets a waiting program have "data"
+    lockFd = -1;
   }
-  rmdir(DATA_DIR);  // fails, harmlessly, while files not from the pack remain
+  if (activeArchive == this) activeArchive = nullptr;
+  created = 0;
+  createdDataDir = 0;
   names.clear();
   count = 0;
-  if (activeArchive == this) activeArchive = nullptr;
+  plannedNames.clear();
 }
 
 PakArchive::~PakArchive() {
   if (activeArchive == this) activeArchive = nullptr;
+  if (lockFd >= 0) close(lockFd);
 }
 
 void CleanupExtractedFiles() {
   if (activeArchive != nullptr) activeArchive->Cleanup();
 }
 
-void ExitAfterCleanup(int status) {
-  CleanupExtractedFiles();
-  ExitProcess(static_cast<UINT>(status));
+void RemoveExtractedFilesFromSignal() {
+  PakArchive* pak = activeArchive;
+  if (pak == nullptr) return;
+  const char* name = pak->plannedNames.data();
+  for (sig_atomic_t i = 0; i < pak->created && pak->lockFd >= 0; ++i) {
+    RemoveBelow(pak->lockFd, name);
+    name += std::strlen(name) + 1;
+  }
+  if (pak->createdDataDir && (pak->lockFd < 0 || StillDataDir(pak->lockFd))) rmdir(DATA_DIR);
 }

@@ -7,54 +7,103 @@
 // There is no count, index or checksum; the archive ends where the next size field meets the
 // end of the file (1 to 3 stray bytes there end it cleanly too).
 //
-// The pack is outside input and its names choose paths, so:
+// Reading is two steps. ParsePak works on the pack's bytes in memory and lists every entry
+// with what is wrong with it; it writes nothing, so tests and fuzzers call it directly.
+// PakArchive::Extract reads the file (a regular file of at most MAX_PACK_BYTES), parses it and
+// writes the files. The pack is outside input and its names choose paths, so:
 //  - only names of the form "data/<part>[/<part>...]" whose parts are neither empty, "." nor
-//    ".." are written; every other name is reported on stderr and its data read past, so the
-//    entries after it stay in step;
-//  - no symbolic link is followed on the way: neither "data" itself, nor a directory below it,
-//    nor the file. A link or hard link already standing at an entry's name is removed and a
-//    new file created in its place, so nothing outside "data" is ever written through it.
-//    Directories below "data" are not created: a name in a missing one cannot be created;
-//  - a stated size is never allocated: data is copied in blocks. An entry cut short by the end
-//    of the file is not written at all; a warning names it and the extraction ends there.
+//    ".." are written; every other name is reported on stderr and skipped;
+//  - the user's files are never touched: nothing in "data" is overwritten, removed or followed
+//    unless this run created it. If a name to be written is already taken (a file, a link, a
+//    directory, or a link on the way to it), nothing at all is written and Extract fails,
+//    naming the file. Files are created with O_EXCL below a descriptor of "data" opened with
+//    O_NOFOLLOW, one part at a time; directories below "data" are not created;
+//  - Cleanup removes only the files this run created, and "data" only if this run created it
+//    (and it is then empty);
+//  - while one program holds "data" (from Extract to Cleanup) a second one started in the same
+//    folder waits for it, up to lockWaitMilliseconds, and then refuses: an exclusive flock on
+//    the directory, which the system drops when the holder ends however it ends;
+//  - an entry cut short by the end of the file is not written; extraction ends there.
 #pragma once
 
+#include <signal.h>
+
+#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 // The show's own pack holds fewer entries than this; it is only the capacity reserved up front.
-// Larger packs are still recorded in full, so that Cleanup removes everything written.
 constexpr int PAK_MAX_ENTRIES = 128;
 constexpr int PAK_MAGIC_LENGTH = 19;
+// The show's pack is about 1 MB; a larger file is refused before it is read.
+constexpr int64_t MAX_PACK_BYTES = int64_t{64} << 20;
+
+enum PakEntryState : uint8_t {
+  PAK_ENTRY_OK = 0,           // to be written
+  PAK_ENTRY_OUTSIDE_DATA,     // its name does not lie inside data/: skipped
+  PAK_ENTRY_REPEATED,         // a later entry has the same name and replaces it: skipped
+  PAK_ENTRY_NAME_CUT_SHORT,   // the file ends inside its name length or its name
+  PAK_ENTRY_DATA_CUT_SHORT,   // the file ends inside its data
+};
+
+struct PakEntry {
+  std::string name;     // the name's bytes as stored
+  size_t offset = 0;    // of the data in the pack
+  uint32_t size = 0;    // as stated; with PAK_ENTRY_DATA_CUT_SHORT more than the pack holds
+  PakEntryState state = PAK_ENTRY_OK;
+};
+
+// Every entry of the pack in order. A cut-short entry, if any, is the last one. 1 to 3 stray
+// bytes after the last entry, and a file shorter than the magic, give no entry.
+std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size);
+
+// The one-line report of an entry that is not written (state other than PAK_ENTRY_OK), without
+// the pack's name: "entry 3 \"../x\" does not lie inside data/; skipped".
+std::string DescribePakEntry(const PakEntry& entry, int index);
 
 struct PakArchive {
-  std::vector<std::string> names;  // every file written to disk, in pack order ("data/...")
+  std::vector<std::string> names;  // every file this run created, in pack order ("data/...")
   int32_t count = 0;               // names.size()
+  // How long Extract waits for another program that holds "data" before refusing.
+  int lockWaitMilliseconds = 20000;
 
-  // Unpacks the pack file at path into "data/". Returns false, after one line on stderr,
-  // only when the pack cannot be opened; the start-up then ends the process. Every other
-  // problem (a skipped name, an output file that cannot be created, a cut-short entry) is
-  // reported on stderr and the files written so far stay recorded. Never ends the process.
+  // Reads the pack file at path and writes its entries into "data/". Returns false, after one
+  // line on stderr and with nothing written, when the pack cannot be read, "data" cannot be
+  // used, another program holds it, or a name to be written is already taken; the start-up
+  // then ends the process. A skipped name, an output file that cannot be created or written
+  // and a cut-short entry are reported on stderr and the other files are written. Never ends
+  // the process.
   bool Extract(const char* path);
-  // The same on an already open stream; packName names it in messages.
-  void ExtractFrom(std::FILE* pack, const char* packName);
-  // Deletes every file recorded by Extract, then the directory "data" if it is empty.
-  // Failures are ignored. Safe to call more than once.
+  // The same on a pack already in memory; packName names it in messages.
+  bool ExtractBytes(const uint8_t* data, size_t size, const char* packName);
+  // Deletes every file this run created, then "data" if this run created it and it is empty,
+  // and lets other programs have "data". Failures are ignored. Safe to call more than once.
   void Cleanup();
 
+  PakArchive() = default;
+  PakArchive(const PakArchive&) = delete;
+  PakArchive& operator=(const PakArchive&) = delete;
   ~PakArchive();
+
+  // The record the signal-safe removal reads: the names of the files to be written, each
+  // zero-terminated, back to back, fixed before the first file is created; the first
+  // `created` of them exist. Not for callers.
+  std::vector<char> plannedNames;
+  volatile sig_atomic_t created = 0;
+  volatile sig_atomic_t createdDataDir = 0;
+  int lockFd = -1;  // "data", held with flock from Extract to Cleanup
 };
 
 // True if the name lies inside "data/" by the rule above. length excludes any terminator;
 // a name with a zero byte inside is refused.
 bool PakNameInsideData(const char* name, size_t length);
 
-// The process-wide hook for loaders that must end the process at start-up: Extract makes its
-// archive the active one and Cleanup (or the archive's end) clears it. CleanupExtractedFiles
-// runs the active archive's Cleanup, if there is one, so that a failing run leaves no file
-// behind. The picture loader calls it before ending the process; the mesh loader and the
-// start-up may do the same.
+// The process-wide hooks for the paths that end the process during start-up: Extract makes its
+// archive the active one and Cleanup (or the archive's end) clears it.
+// CleanupExtractedFiles runs the active archive's Cleanup, if there is one, so that a failing
+// run leaves no file behind (the picture loader calls it before it ends the process).
 void CleanupExtractedFiles();
-[[noreturn]] void ExitAfterCleanup(int status);
+// The same for a signal handler: only unlinkat, openat, close and rmdir, no allocation, no
+// lock; the record it reads is fixed before any file exists.
+void RemoveExtractedFilesFromSignal();

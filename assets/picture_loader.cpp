@@ -3,7 +3,6 @@
 #include "assets/picture_loader.h"
 
 #include <strings.h>
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdarg>
@@ -13,6 +12,8 @@
 
 #include "assets/pak_archive.h"
 #include "imaging/layer_stack.h"
+#include "platform/read_file.h"
+#include "platform/win32.h"
 
 namespace {
 
@@ -44,6 +45,37 @@ std::string Format(const char* format, ...) {
 }
 
 uint32_t LittleEndian16(const uint8_t* p) { return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8; }
+uint32_t BigEndian32(const uint8_t* p) {
+  return static_cast<uint32_t>(p[0]) << 24 | static_cast<uint32_t>(p[1]) << 16 | static_cast<uint32_t>(p[2]) << 8 | p[3];
+}
+
+// The size a picture's header claims, read before any decoder runs: the PNG header chunk comes
+// first at a fixed place (libpng itself reads on to the next chunk before it reports it), the
+// TGA size sits at bytes 12 to 15. False when the bytes are too short to say.
+bool HeaderSize(const uint8_t* data, size_t size, PictureKind kind, uint32_t* width, uint32_t* height) {
+  if (kind == PICTURE_PNG && size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    *width = BigEndian32(data + 16);
+    *height = BigEndian32(data + 20);
+    return true;
+  }
+  if (kind == PICTURE_TGA && size >= 16) {
+    *width = LittleEndian16(data + 12);
+    *height = LittleEndian16(data + 14);
+    return true;
+  }
+  return false;
+}
+
+// The reason a picture of width x height breaks the limits, or "" when it does not.
+std::string OverLimits(const char* format, uint32_t width, uint32_t height, const PictureLimits& limits) {
+  if (width > limits.maxWidth || height > limits.maxHeight)
+    return Format("%s picture of %ux%u pixels is larger than the %ux%u canvas", format, width, height, limits.maxWidth,
+                  limits.maxHeight);
+  if (static_cast<uint64_t>(width) * height > static_cast<uint64_t>(limits.maxPixels))
+    return Format("%s picture of %ux%u pixels is over the limit of %lld pixels", format, width, height,
+                  static_cast<long long>(limits.maxPixels));
+  return "";
+}
 
 }  // namespace
 
@@ -103,7 +135,10 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
     return false;
   }
 
-  out->Allocate(static_cast<int>(width), static_cast<int>(height));
+  if (!out->Allocate(static_cast<int>(width), static_cast<int>(height))) {
+    *reason = Format("out of memory for a %ux%u picture", width, height);
+    return false;
+  }
   const uint8_t* source = data + TGA_HEADER_BYTES + idLength;
   bool topOrigin = (descriptor & TGA_DESCRIPTOR_TOP_ORIGIN) != 0;
   bool rightToLeft = (descriptor & TGA_DESCRIPTOR_RIGHT_TO_LEFT) != 0;
@@ -121,7 +156,13 @@ bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason
   return true;
 }
 
-bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason) {
+bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
+                   const PictureLimits& limits) {
+  uint32_t width = 0, height = 0;
+  if (HeaderSize(data, size, kind, &width, &height)) {
+    *reason = OverLimits(kind == PICTURE_PNG ? "PNG" : "TGA", width, height, limits);
+    if (!reason->empty()) return false;
+  }
   switch (kind) {
     case PICTURE_PNG: return DecodePng(data, size, out, reason);
     case PICTURE_TGA: return DecodeTga(data, size, out, reason);
@@ -130,44 +171,31 @@ bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* ou
 }
 
 bool ReadPictureFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason) {
-  reason->clear();
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    *reason = Format("cannot open: %s", std::strerror(errno));
-    return false;
-  }
-  struct stat info;
-  if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(file);
-    *reason = "not a regular file";
-    return false;
-  }
-  if (info.st_size > MAX_PICTURE_FILE_BYTES) {
-    std::fclose(file);
-    *reason = Format("file of %lld bytes is too large", static_cast<long long>(info.st_size));
-    return false;
-  }
-  bytes->resize(static_cast<size_t>(info.st_size));
-  size_t got = bytes->empty() ? 0 : std::fread(bytes->data(), 1, bytes->size(), file);
-  bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) {
-    *reason = "read error";
-    return false;
-  }
-  bytes->resize(got);  // a file that shrank while being read is decoded as what was read
-  return true;
+  return ReadWholeFile(path, MAX_PICTURE_FILE_BYTES, bytes, reason);
 }
 
 void LayerStack::AddPng(const char* path) {
   Image* image = AppendImage();
   PictureKind kind = PictureKindForPath(path);
   if (kind == PICTURE_NONE) return;  // the image stays unallocated
+  // A stack that has a canvas takes no picture larger than it; every stack stops at the budget.
+  PictureLimits limits;
+  if (width > 0 && height > 0) {
+    limits.maxWidth = static_cast<uint32_t>(width);
+    limits.maxHeight = static_cast<uint32_t>(height);
+  }
+  const int64_t budgetLeft = (PICTURE_BUDGET_BYTES - pictureBytes) / 4;
+  if (budgetLeft < limits.maxPixels) limits.maxPixels = budgetLeft;
   std::vector<uint8_t> bytes;
   std::string reason;
-  if (!ReadPictureFile(path, &bytes, &reason) || !DecodePicture(bytes.data(), bytes.size(), kind, image, &reason)) {
+  if (!ReadPictureFile(path, &bytes, &reason) ||
+      !DecodePicture(bytes.data(), bytes.size(), kind, image, &reason, limits)) {
+    if (reason.find("over the limit") != std::string::npos)
+      reason += Format(" (left of the %lld bytes all pictures may take)", static_cast<long long>(PICTURE_BUDGET_BYTES));
     std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
-    ExitAfterCleanup(1);
+    CleanupExtractedFiles();
+    ExitProcess(1);
   }
+  pictureBytes += static_cast<int64_t>(image->pixelCount) * 4;
   if (!reason.empty()) std::fprintf(stderr, "%s: warning: %s\n", path, reason.c_str());
 }

@@ -29,8 +29,10 @@ struct Image {
   uint8_t* bytes = nullptr;
 
   // Takes the buffer once; the size never changes afterwards. Buffers live until the
-  // process ends (nothing in the show releases an image).
-  void Allocate(int width, int height);
+  // process ends (nothing in the show releases an image). False, with the image left as it
+  // was, when there is no memory for it: a failed allocation is the caller's to report, never
+  // an exception (in the show the start-up's out-of-memory handler ends the run first).
+  bool Allocate(int width, int height);
   void Create(int width, int height, uint32_t color);
   void Fill(uint32_t color);
   void SetDrawMode(int mode) { drawMode = mode; }

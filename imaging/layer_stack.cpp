@@ -1,17 +1,27 @@
 // Image allocation and the layer stack's set-up.
 #include "imaging/layer_stack.h"
 
-void Image::Allocate(int w, int h) {
+#include <new>
+
+bool Image::Allocate(int w, int h) {
+  const int count = w * h;
+  uint32_t* buffer = new (std::nothrow) uint32_t[count > 0 ? count : 1];
+  uint32_t* table = buffer ? new (std::nothrow) uint32_t[256]() : nullptr;
+  if (table == nullptr) {
+    delete[] buffer;
+    return false;
+  }
   width = w;
   height = h;
-  pixelCount = w * h;
+  pixelCount = count;
   byteSize = pixelCount * 4;
-  pixels = new uint32_t[pixelCount > 0 ? pixelCount : 1];
+  pixels = buffer;
   bytes = reinterpret_cast<uint8_t*>(pixels);
   Fill(fillColor);
   drawMode = DRAW_OPAQUE;
-  palette = new uint32_t[256]();
+  palette = table;
   palettised = false;
+  return true;
 }
 
 void Image::Create(int w, int h, uint32_t color) {

@@ -48,11 +48,15 @@ struct LayerStack {
   int32_t width = 0;
   int32_t height = 0;
   int32_t pixelCount = 0;
+  int64_t pictureBytes = 0;  // decoded bytes of the pictures AddPng has loaded, against its budget
 
   // --- set-up and accessors ---
   void Setup(int width, int height, uint32_t canvasColor);
   Image* AppendImage();
   void AddBlank(int width, int height, uint32_t color);
+  // Defined with the picture decoders in assets/picture_loader.cpp: it reads a file and ends
+  // the process on a bad picture, which is start-up policy this folder of pure pixel
+  // operations does not hold; the stack only declares it so the start-up calls it by its name.
   void AddPng(const char* path);
   void SetDrawMode(int index, int mode) { Resolve(index)->SetDrawMode(mode); }
   void Clear(int dst, uint32_t color) { Resolve(dst)->Fill(color); }

@@ -109,6 +109,14 @@ DWORD BASS_ChannelIsActive(DWORD handle);
 QWORD BASS_ChannelGetPosition(DWORD handle);
 BOOL BASS_ChannelSetPosition(DWORD handle, QWORD bytes);
 
+// A file a load call reads must be a regular file of at most this size (the show's soundtrack
+// is 2.2 MB); it is opened without blocking, so a FIFO is refused instead of waited on.
+constexpr QWORD BASS_MAX_FILE_BYTES = QWORD{64} << 20;
+// Why the last load call of this thread could not read its file ("is a FIFO, not a regular
+// file", "file of N bytes is larger than the limit of M bytes", "cannot open: ..."), or "" when
+// it read the file (or was given memory).
+const char* BassLastFileProblem();
+
 // Without a device (BASS_Init device 0): mixes `frames` stereo frames into `out`
 // (2 * frames values), advancing every channel and slide as a device would. FALSE if the
 // library is not initialised or a device is open.

@@ -3,13 +3,13 @@
 //
 // A handle is (serial << 8) | (slot + 1): the serial grows with every load and never
 // repeats, so a handle of an earlier load or an earlier BASS_Init is refused.
-#include <sys/stat.h>
-
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "platform/bass.h"
 #include "platform/bass_internal.h"
+#include "platform/read_file.h"
 
 namespace bass {
 
@@ -36,7 +36,10 @@ struct Source {
   size_t size = 0;
 };
 
+thread_local std::string lastFileProblem;
+
 int ReadSource(bool mem, const void* file, QWORD offset, QWORD length, Source* source) {
+  lastFileProblem.clear();
   if (file == nullptr) {
     return BASS_ERROR_FILEOPEN;
   }
@@ -45,38 +48,20 @@ int ReadSource(bool mem, const void* file, QWORD offset, QWORD length, Source* s
     source->size = static_cast<size_t>(length);
     return BASS_OK;
   }
-  FILE* stream = std::fopen(static_cast<const char*>(file), "rb");
-  if (stream == nullptr) {
+  if (!ReadWholeFile(static_cast<const char*>(file), static_cast<int64_t>(BASS_MAX_FILE_BYTES), &source->file,
+                     &lastFileProblem)) {
     return BASS_ERROR_FILEOPEN;
   }
-  // A folder opens too, and its end lies at LONG_MAX: only regular files are read.
-  struct stat info;
-  if (fstat(fileno(stream), &info) != 0 || !S_ISREG(info.st_mode)) {
-    std::fclose(stream);
+  if (offset > source->file.size()) {
     return BASS_ERROR_FILEOPEN;
   }
-  int result = BASS_OK;
-  long size = -1;
-  if (std::fseek(stream, 0, SEEK_END) == 0) {
-    size = std::ftell(stream);
+  QWORD count = source->file.size() - offset;
+  if (length != 0 && length < count) {
+    count = length;
   }
-  if (size < 0 || offset > static_cast<QWORD>(size) ||
-      std::fseek(stream, static_cast<long>(offset), SEEK_SET) != 0) {
-    result = BASS_ERROR_FILEOPEN;
-  } else {
-    QWORD count = static_cast<QWORD>(size) - offset;
-    if (length != 0 && length < count) {
-      count = length;
-    }
-    source->file.resize(static_cast<size_t>(count));
-    if (std::fread(source->file.data(), 1, source->file.size(), stream) != source->file.size()) {
-      result = BASS_ERROR_FILEOPEN;
-    }
-    source->data = source->file.data();
-    source->size = source->file.size();
-  }
-  std::fclose(stream);
-  return result;
+  source->data = source->file.data() + offset;
+  source->size = static_cast<size_t>(count);
+  return BASS_OK;
 }
 
 // Takes the next slot for the track and hands it to the mixer; 0 with the error set if none is left.
@@ -119,6 +104,8 @@ BOOL PostPlay(ChannelSlot* slot, bool restart, bool loop) {
 }  // namespace bass
 
 using namespace bass;
+
+const char* BassLastFileProblem() { return lastFileProblem.c_str(); }
 
 HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD /*flags*/) {
   if (!library.initialised) {

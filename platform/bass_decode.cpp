@@ -218,7 +218,7 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   return BASS_OK;
 }
 
-int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track) {
+int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track, uint32_t maxSeconds) {
   openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
                                                               nullptr, nullptr, nullptr, nullptr, nullptr);
   if (module == nullptr) {
@@ -227,7 +227,7 @@ int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Tra
   openmpt_module_set_repeat_count(module, 0);
   // -1 is libopenmpt's default ramping, 0 none.
   openmpt_module_set_render_param(module, OPENMPT_MODULE_RENDER_VOLUMERAMPING_STRENGTH, ramp ? -1 : 0);
-  const uint64_t limit = static_cast<uint64_t>(rate) * MAX_DECODE_SECONDS;
+  const uint64_t limit = static_cast<uint64_t>(rate) * maxSeconds;
   const double duration = openmpt_module_get_duration_seconds(module);
   uint64_t expected = duration > 0.0 ? static_cast<uint64_t>(duration * rate) + rate : rate;
   std::vector<int16_t>& samples = track->samples;

@@ -136,7 +136,9 @@ void ApplyCommands();
 // that starts within the first 4096 bytes. `start` receives the offset of its first frame.
 bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start);
 int DecodeMpeg(const uint8_t* data, size_t size, Track* track);
-// rate: the rate to render at; ramp: libopenmpt's volume ramping on (its default) or off.
-int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track);
+// rate: the rate to render at; ramp: libopenmpt's volume ramping on (its default) or off;
+// maxSeconds: where rendering stops (the fuzzer renders only the first seconds).
+int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track,
+                 uint32_t maxSeconds = MAX_DECODE_SECONDS);
 
 }  // namespace bass

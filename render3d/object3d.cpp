@@ -13,8 +13,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "imaging/trig.h"
+#include "platform/read_file.h"
 #include "platform/win32.h"
 
 void ClipPolygon::AllocSpacePoints(int n) {
@@ -128,13 +131,6 @@ struct AseReader {
   }
 };
 
-long long CountLines(const char* text, size_t size) {
-  long long lines = 0;
-  for (size_t i = 0; i < size; ++i) lines += text[i] == '\n';
-  if (size > 0 && text[size - 1] != '\n') ++lines;
-  return lines;
-}
-
 // trunc(v) AND 0xFF for a texture coordinate; values no int can hold (and NaN) give 0.
 int WrapTexel(float v) {
   if (!(std::fabs(v) < 2147483520.0f)) return 0;
@@ -176,22 +172,41 @@ void ClearMesh(Object3D& o) {
   o.textureVertices.clear();
 }
 
-// Reads the count after a keyword. A missing keyword gives 0 entries; a count that is negative,
-// above the limit or above the number of lines in the file is refused.
+// The shortest line each list can use, newline included: a word, the index and the numbers
+// one character each ("x 0 0 0 0" for a vertex, "x 0: A: 0 B: 0 C: 0" for a face). A count
+// above what the rest of the file can hold in such lines is impossible, so the buffers a mesh
+// costs (about 6 KB per face, for the pipeline's worst case) stay in proportion to its bytes:
+// a 131 KB file of blank lines cannot claim 131072 faces (1.1 GB).
+constexpr long long MIN_VERTEX_LINE = 10;
+constexpr long long MIN_FACE_LINE = 20;
+constexpr long long MIN_TEXTURE_LINE = 10;
+
+// Reads the count after a keyword. A missing keyword gives 0 entries; a count that is not a
+// number, negative, above the limit or above what the bytes after it can hold is refused with
+// the reason.
 enum class CountResult { OK, MISSING, IMPOSSIBLE };
 
-CountResult ReadListCount(AseReader& in, const char* keyword, long long limit, long long lines, const char* name,
-                          int* count) {
+CountResult ReadListCount(AseReader& in, const char* keyword, long long limit, long long minLine, int* count,
+                          std::string* reason) {
   *count = 0;
   if (!in.Scan(keyword)) return CountResult::MISSING;
   long long value = 0;
+  char text[200];
   if (!in.ReadCount(&value)) {
-    std::fprintf(stderr, "%s: %s is not followed by a number; mesh not loaded\n", name, keyword);
+    std::snprintf(text, sizeof text, "%s is not followed by a number", keyword);
+    *reason = text;
     return CountResult::IMPOSSIBLE;
   }
-  if (value < 0 || value > limit || value > lines) {
-    std::fprintf(stderr, "%s: %s %lld is impossible (limit %lld, the file has %lld lines); mesh not loaded\n", name,
-                 keyword, value, limit, lines);
+  const long long bytesLeft = in.end - in.p;
+  if (value < 0 || value > limit) {
+    std::snprintf(text, sizeof text, "%s %lld is impossible (limit %lld)", keyword, value, limit);
+    *reason = text;
+    return CountResult::IMPOSSIBLE;
+  }
+  if (value > bytesLeft / minLine) {
+    std::snprintf(text, sizeof text, "%s %lld is more than the %lld bytes after it can hold (at most %lld lines of %lld bytes)",
+                  keyword, value, bytesLeft, bytesLeft / minLine, minLine);
+    *reason = text;
     return CountResult::IMPOSSIBLE;
   }
   *count = static_cast<int>(value);
@@ -297,17 +312,19 @@ void DeriveTextureCoordinates(Object3D& o) {
   }
 }
 
-// Reads the sections in file order; false when a count is impossible.
-bool ParseSections(AseReader& in, Object3D& o, long long lines, const char* name) {
-  if (ReadListCount(in, "*MESH_NUMVERTEX", MAX_MESH_VERTICES, lines, name, &o.vertexCount) == CountResult::IMPOSSIBLE)
+// Reads the sections in file order; false with the reason when a count is impossible.
+bool ParseSections(AseReader& in, Object3D& o, const char* name, std::string* reason) {
+  if (ReadListCount(in, "*MESH_NUMVERTEX", MAX_MESH_VERTICES, MIN_VERTEX_LINE, &o.vertexCount, reason) ==
+      CountResult::IMPOSSIBLE)
     return false;
   o.vertices.assign(static_cast<size_t>(o.vertexCount), Vector3());
   o.viewVertices.assign(static_cast<size_t>(o.vertexCount), Vector3());
 
-  if (ReadListCount(in, "*MESH_NUMFACES", MAX_MESH_FACES, lines, name, &o.faceCount) == CountResult::IMPOSSIBLE)
+  if (ReadListCount(in, "*MESH_NUMFACES", MAX_MESH_FACES, MIN_FACE_LINE, &o.faceCount, reason) ==
+      CountResult::IMPOSSIBLE)
     return false;
   if (o.faceCount > 0 && o.vertexCount == 0) {
-    std::fprintf(stderr, "%s: %d faces but no vertices; mesh not loaded\n", name, o.faceCount);
+    *reason = std::to_string(o.faceCount) + " faces but no vertices";
     return false;
   }
   o.faces.assign(static_cast<size_t>(o.faceCount), MeshFace());
@@ -316,11 +333,13 @@ bool ParseSections(AseReader& in, Object3D& o, long long lines, const char* name
   if (in.Scan("*MESH_FACE_LIST")) ReadFaceList(in, o, name);
 
   if (o.useTexture) {
-    if (ReadListCount(in, "*MESH_NUMTVERTEX", lines, lines, name, &o.textureVertexCount) == CountResult::IMPOSSIBLE)
+    if (ReadListCount(in, "*MESH_NUMTVERTEX", MAX_MESH_VERTICES, MIN_TEXTURE_LINE, &o.textureVertexCount, reason) ==
+        CountResult::IMPOSSIBLE)
       return false;
     o.textureVertices.assign(static_cast<size_t>(o.textureVertexCount), TextureVertex());
     if (in.Scan("*MESH_TVERTLIST")) ReadTextureVertexList(in, o);
-    if (ReadListCount(in, "*MESH_NUMTVFACES", lines, lines, name, &o.textureFaceCount) == CountResult::IMPOSSIBLE)
+    if (ReadListCount(in, "*MESH_NUMTVFACES", MAX_MESH_FACES, MIN_TEXTURE_LINE, &o.textureFaceCount, reason) ==
+        CountResult::IMPOSSIBLE)
       return false;
     if (in.Scan("*MESH_TFACELIST")) ReadTextureFaceList(in, o, name);
   }
@@ -330,32 +349,37 @@ bool ParseSections(AseReader& in, Object3D& o, long long lines, const char* name
 }  // namespace
 
 void Object3D::LoadAse(const char* path) {
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) {
-    // The loader reports a missing mesh itself, through the window system's message box
+  std::vector<uint8_t> bytes;
+  std::string reason;
+  if (!ReadWholeFile(path, MAX_MESH_FILE_BYTES, &bytes, &reason)) {
+    // The loader reports an unreadable mesh itself, through the window system's message box
     // (platform/), and the show goes on with an empty mesh: the one report of a lower layer
-    // that the start-up does not decide.
+    // that the start-up does not decide. The cause goes to stderr beside it.
     MessageBoxA(nullptr, "The ASE file could not be opened!", "ERROR", MB_OK);
-    ClearMesh(*this);
-    AllocateFrameBuffers(*this);
+    std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
+    ParseAse("", 0, path);
     return;
   }
-  std::vector<char> text;
-  char chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.insert(text.end(), chunk, chunk + n);
-  std::fclose(file);
-  ParseAse(text.data(), text.size(), path);
+  if (!ParseAse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, &reason))
+    std::fprintf(stderr, "%s: %s; the show goes on without the 3D object\n", path, reason.c_str());
 }
 
-void Object3D::ParseAse(const char* text, size_t size, const char* name) {
+bool Object3D::ParseAse(const char* text, size_t size, const char* name, std::string* reason) {
+  std::string why;
   holdTransform = 1;
   ClearMesh(*this);
   AseReader in{text, text + size};
-  if (!ParseSections(in, *this, CountLines(text, size), name)) ClearMesh(*this);
+  bool loaded = ParseSections(in, *this, name, &why);
+  if (!loaded) ClearMesh(*this);  // an impossible count keeps nothing
+  if (loaded && faceCount == 0) {
+    why = "holds no faces";
+    loaded = false;
+  }
   if (useTexture) DeriveTextureCoordinates(*this);
   cullMode = 0;
   AllocateFrameBuffers(*this);
   lightDirection.Set(0.0f, 0.0f, -1.0f);
   lightDirection.Normalize();
+  if (reason != nullptr) *reason = why;
+  return loaded;
 }

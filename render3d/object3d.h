@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "imaging/layer_stack.h"
@@ -157,11 +158,15 @@ struct Object3D {
   int forceTransform = 0;
 
   void SetViewport(int left, int top, int right, int bottom);
-  // Reads the mesh file. A file that cannot be opened is reported (message box and stderr) and
-  // leaves an empty mesh; so does a file whose counts are impossible.
+  // Reads the mesh file (a regular file of at most MAX_MESH_FILE_BYTES, never waited on). A
+  // file that cannot be read is reported with the message box and "<path>: <cause>" on stderr;
+  // a mesh that cannot be used (an impossible count, no faces) with "<path>: <reason>"; both
+  // leave an empty mesh, which renders nothing, and the show goes on.
   void LoadAse(const char* path);
-  // The parser behind LoadAse, on the file's bytes; name only labels the messages.
-  void ParseAse(const char* text, size_t size, const char* name);
+  // The parser behind LoadAse, on the file's bytes; name labels the warnings about single
+  // lines (on stderr). False with *reason when the mesh is left empty: a count that is not a
+  // number, is above its limit or above what the bytes after it can hold, or no faces at all.
+  bool ParseAse(const char* text, size_t size, const char* name, std::string* reason = nullptr);
   void SetFov(float degrees);
   void SetRenderMode(int mode, int colour);
   void ResetTransform() { transform.SetIdentity(); }
@@ -176,3 +181,5 @@ struct Object3D {
 // twice as many faces as vertices. Larger counts are refused as impossible.
 constexpr int MAX_MESH_VERTICES = 65536;
 constexpr int MAX_MESH_FACES = 131072;
+// The show's mesh is 481 KB.
+constexpr int64_t MAX_MESH_FILE_BYTES = int64_t{16} << 20;

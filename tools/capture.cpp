@@ -131,7 +131,7 @@ void VisitFrames(FrameRate rate, const std::vector<int64_t>& wanted,
   size_t next = 0;
   HeadlessOptions h = ShowAt(rate, false);
   h.onFrame = [&](const HeadlessFrame& f) {
-    if (interrupted) return false;
+    if (interrupted || next == wanted.size()) return false;  // frames may come after the stop
     if (!f.frame || f.index != wanted[next]) return true;
     take(f);
     return ++next < wanted.size();

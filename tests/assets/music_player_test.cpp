@@ -174,6 +174,12 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   chmod(locked.c_str(), 0);
   const std::string folder = TempPath("folder.mp3");
   mkdir(folder.c_str(), 0700);
+  // A FIFO would block a plain open until a writer comes; a file above the limit is refused
+  // before it is read (this one is sparse).
+  const std::string fifo = TempPath("fifo.mp3"), huge = TempPath("huge.mp3");
+  mkfifo(fifo.c_str(), 0666);
+  WriteFile(huge, {0});
+  ASSERT_EQ(truncate(huge.c_str(), static_cast<off_t>(BASS_MAX_FILE_BYTES) + 1), 0);
   struct Case {
     const char* what;
     std::string path;
@@ -191,6 +197,10 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
        {"Error\\(" + std::to_string(BASS_ERROR_FORMAT) + "\\): Can't play the file\n",
         "\"music_player_[0-9]+_garbage.mp3\" in /[^\n]*: not MPEG audio or a tracker module\n"}},
       {"folder", folder, "dummy", {"Can't play the file\n", "_folder.mp3\" in /[^\n]*: not a regular file\n"}},
+      {"FIFO", fifo, "dummy", {"Can't play the file\n", "_fifo.mp3\" in /[^\n]*: not a regular file\n"}},
+      {"larger than the limit", huge, "dummy",
+       {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
+        "_huge.mp3\" in /[^\n]*: the file is 67108865 bytes, more than the limit of 67108864\n"}},
       {"no output device", SINE, "no-such-driver",
        {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"}},
   };
@@ -217,6 +227,8 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   std::remove(garbage.c_str());
   std::remove(locked.c_str());
   rmdir(folder.c_str());
+  std::remove(fifo.c_str());
+  std::remove(huge.c_str());
 }
 
 TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {

@@ -1,14 +1,18 @@
 #include "assets/pak_archive.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pak_archive_test_util.h"
@@ -17,7 +21,7 @@ namespace {
 
 using paktest::Exists;
 using paktest::MakePack;
-using paktest::PakEntry;
+using paktest::PackFile;
 using paktest::ReadFile;
 using paktest::ScopedWorkDir;
 using paktest::WriteFile;
@@ -28,30 +32,37 @@ struct PakCase {
   // name paths outside the working directory.
   std::function<std::string(const std::string& root)> pack;
   std::function<void(const std::string& root)> before;  // lays files down before extraction
-  std::vector<PakEntry> written;                        // expected names and contents, in order
+  bool extracted;                                       // what Extract returns
+  std::vector<PackFile> written;                        // expected names and contents, in order
   std::vector<std::string> absent;                      // relative to the root: never created
   const char* message;                                  // expected in stderr; nullptr: stderr empty
   bool dataRemains;                                     // "data" still there after Cleanup
-  std::function<void(const std::string& root)> after;   // extra checks after Cleanup
+  std::function<void(const std::string& root)> after;   // checks after Cleanup: the user's files
 };
+
+void MakeData() { ASSERT_EQ(mkdir("data", 0777), 0); }
+
+// The user's own file at an entry's name, or something planted on the way to it.
+PakCase Refused(const char* title, std::function<void(const std::string& root)> before,
+                std::function<void(const std::string& root)> after, const char* message = "\"data/x\" already exists") {
+  return {title,
+          [](const std::string&) { return MakePack({{"data/a", "first"}, {"data/x", "new"}, {"data/z", "last"}}); },
+          before, false, {}, {"work/data/a", "work/data/z"}, message, true, after};
+}
 
 std::vector<PakCase> Cases() {
   std::vector<PakCase> cases;
-  cases.push_back({"only the magic", [](const std::string&) { return MakePack({}); }, nullptr, {}, {}, nullptr, false,
-                   nullptr});
+  cases.push_back({"only the magic", [](const std::string&) { return MakePack({}); }, nullptr, true, {}, {}, nullptr,
+                   false, nullptr});
   cases.push_back({"stray bytes after the last entry end it cleanly",
                    [](const std::string&) { return MakePack({{"data/a.png", "xyz"}}) + std::string("\x05\x00\x00", 3); },
-                   nullptr, {{"data/a.png", "xyz"}}, {}, nullptr, false, nullptr});
+                   nullptr, true, {{"data/a.png", "xyz"}}, {}, nullptr, false, nullptr});
   cases.push_back({"an empty entry is an empty file",
-                   [](const std::string&) { return MakePack({{"data/empty", ""}, {"data/b", "b"}}); }, nullptr,
+                   [](const std::string&) { return MakePack({{"data/empty", ""}, {"data/b", "b"}}); }, nullptr, true,
                    {{"data/empty", ""}, {"data/b", "b"}}, {}, nullptr, false, nullptr});
-  cases.push_back({"an existing file is overwritten and then removed",
-                   [](const std::string&) { return MakePack({{"data/old.txt", "new"}}); },
-                   [](const std::string&) {
-                     mkdir("data", 0777);
-                     WriteFile("data/old.txt", "previous, longer contents");
-                   },
-                   {{"data/old.txt", "new"}}, {}, nullptr, false, nullptr});
+  cases.push_back({"a name repeated in the pack is written once, with the later data",
+                   [](const std::string&) { return MakePack({{"data/a", "old"}, {"data/b", "b"}, {"data/a", "new"}}); },
+                   nullptr, true, {{"data/b", "b"}, {"data/a", "new"}}, {}, nullptr, false, nullptr});
   cases.push_back({"names outside data/ are skipped and the entries after them stay in step",
                    [](const std::string& root) {
                      return MakePack({{"../up.txt", "climb"},
@@ -68,75 +79,110 @@ std::vector<PakCase> Cases() {
                                       {std::string("data/nul\0../x", 13), "zero byte"},
                                       {"data/last", "2"}});
                    },
-                   nullptr, {{"data/first", "1"}, {"data/last", "2"}},
+                   nullptr, true, {{"data/first", "1"}, {"data/last", "2"}},
                    {"up.txt", "absolute.txt", "work/escape.txt", "escape2.txt", "work/other", "work/top.txt",
                     "work/data/nul"},
                    "does not lie inside data/", false, nullptr});
   cases.push_back({"a long name of 250 bytes is read as such",
                    [](const std::string&) { return MakePack({{"data/" + std::string(245, 'n'), "long"}}); }, nullptr,
-                   {{"data/" + std::string(245, 'n'), "long"}}, {}, nullptr, false, nullptr});
-  cases.push_back({"a symbolic link at data/x is replaced, not written through",
-                   [](const std::string&) { return MakePack({{"data/x", "new"}}); },
-                   [](const std::string& root) {
-                     WriteFile(root + "/target.txt", "keep");
-                     mkdir("data", 0777);
-                     ASSERT_EQ(symlink((root + "/target.txt").c_str(), "data/x"), 0);
+                   true, {{"data/" + std::string(245, 'n'), "long"}}, {}, nullptr, false, nullptr});
+  cases.push_back({"an output file that cannot be created is reported and skipped",
+                   [](const std::string&) { return MakePack({{"data/missing/x", "x"}, {"data/y", "y"}}); }, nullptr,
+                   true, {{"data/y", "y"}}, {"work/data/missing"}, "cannot create \"data/missing/x\"", false, nullptr});
+  cases.push_back({"an entry cut short writes nothing and ends the extraction",
+                   [](const std::string&) {
+                     std::string pack = MakePack({{"data/a", "aaa"}});
+                     return pack + paktest::SizeField(100) + '\x06' + "data/b" + std::string(10, 'b');
                    },
-                   {{"data/x", "new"}}, {}, nullptr, false,
-                   [](const std::string& root) { EXPECT_EQ(ReadFile(root + "/target.txt"), "keep"); }});
-  cases.push_back({"a hard link at data/x is replaced, not written through",
-                   [](const std::string&) { return MakePack({{"data/x", "new"}}); },
-                   [](const std::string& root) {
-                     WriteFile(root + "/target.txt", "keep");
-                     mkdir("data", 0777);
-                     ASSERT_EQ(link((root + "/target.txt").c_str(), "data/x"), 0);
+                   nullptr, true, {{"data/a", "aaa"}}, {"work/data/b"}, "\"data/b\" is cut short", false, nullptr});
+  cases.push_back({"an entry cut short in its name ends the extraction",
+                   [](const std::string&) { return MakePack({{"data/a", "aaa"}}) + paktest::SizeField(1) + "\x09" "da"; },
+                   nullptr, true, {{"data/a", "aaa"}}, {}, "cut short in its name", false, nullptr});
+  cases.push_back({"a skipped entry cut short ends the extraction",
+                   [](const std::string&) { return MakePack({{"data/a", "a"}}) + paktest::SizeField(50) + "\x03" "../"; },
+                   nullptr, true, {{"data/a", "a"}}, {}, "is cut short", false, nullptr});
+  cases.push_back({"a data folder that was there before stays, with the user's files in it",
+                   [](const std::string&) { return MakePack({{"data/a", "a"}}); },
+                   [](const std::string&) {
+                     MakeData();
+                     WriteFile("data/foreign", "mine");
                    },
-                   {{"data/x", "new"}}, {}, nullptr, false,
-                   [](const std::string& root) { EXPECT_EQ(ReadFile(root + "/target.txt"), "keep"); }});
+                   true, {{"data/a", "a"}}, {}, nullptr, true,
+                   [](const std::string&) { EXPECT_EQ(ReadFile("data/foreign"), "mine"); }});
+  cases.push_back({"an empty data folder that was there before is not removed",
+                   [](const std::string&) { return MakePack({{"data/a", "a"}}); }, [](const std::string&) { MakeData(); },
+                   true, {{"data/a", "a"}}, {}, nullptr, true, nullptr});
+  {
+    std::vector<PackFile> many;
+    for (int i = 0; i < 300; ++i) many.push_back({"data/f" + std::to_string(i), std::to_string(i * 7)});
+    cases.push_back({"more entries than the reserved 128 are all recorded and removed",
+                     [many](const std::string&) { return MakePack(many); }, nullptr, true, many, {}, nullptr, false,
+                     nullptr});
+  }
+
+  // Anything already standing at a name stops the extraction before the first file, and stays.
+  cases.push_back(Refused(
+      "the user's own file", [](const std::string&) { MakeData(), WriteFile("data/x", "mine"); },
+      [](const std::string&) { EXPECT_EQ(ReadFile("data/x"), "mine"); }));
+  cases.push_back(Refused(
+      "a symbolic link to a file outside",
+      [](const std::string& root) {
+        WriteFile(root + "/target.txt", "keep");
+        MakeData();
+        ASSERT_EQ(symlink((root + "/target.txt").c_str(), "data/x"), 0);
+      },
+      [](const std::string& root) {
+        EXPECT_EQ(ReadFile(root + "/target.txt"), "keep");
+        char target[512] = {};
+        EXPECT_GT(readlink("data/x", target, sizeof target - 1), 0) << "the link itself stays";
+      }));
+  cases.push_back(Refused(
+      "a dangling symbolic link",
+      [](const std::string& root) {
+        MakeData();
+        ASSERT_EQ(symlink((root + "/nowhere").c_str(), "data/x"), 0);
+      },
+      [](const std::string& root) {
+        EXPECT_FALSE(Exists(root + "/nowhere"));
+        EXPECT_TRUE(Exists("data/x"));
+      }));
+  cases.push_back(Refused(
+      "a hard link to a file outside",
+      [](const std::string& root) {
+        WriteFile(root + "/target.txt", "keep");
+        MakeData();
+        ASSERT_EQ(link((root + "/target.txt").c_str(), "data/x"), 0);
+      },
+      [](const std::string& root) {
+        EXPECT_EQ(ReadFile(root + "/target.txt"), "keep");
+        EXPECT_EQ(ReadFile("data/x"), "keep");
+      }));
+  cases.push_back(Refused(
+      "a directory", [](const std::string&) { MakeData(), mkdir("data/x", 0777); },
+      [](const std::string&) {
+        struct stat info;
+        EXPECT_TRUE(lstat("data/x", &info) == 0 && S_ISDIR(info.st_mode));
+      }));
+  cases.push_back({"a linked directory below data is not entered",
+                   [](const std::string&) { return MakePack({{"data/y", "y"}, {"data/sub/x", "new"}}); },
+                   [](const std::string& root) {
+                     mkdir((root + "/elsewhere").c_str(), 0777);
+                     MakeData();
+                     ASSERT_EQ(symlink((root + "/elsewhere").c_str(), "data/sub"), 0);
+                   },
+                   false, {}, {"elsewhere/x", "work/data/y"}, "\"data/sub/x\" already exists", true, nullptr});
   cases.push_back({"data itself as a symbolic link is not used",
                    [](const std::string&) { return MakePack({{"data/x", "new"}}); },
                    [](const std::string& root) {
                      mkdir((root + "/elsewhere").c_str(), 0777);
                      ASSERT_EQ(symlink((root + "/elsewhere").c_str(), "data"), 0);
                    },
-                   {}, {"elsewhere/x"}, "output directory", true, nullptr});
-  cases.push_back({"a linked directory below data is not entered",
-                   [](const std::string&) { return MakePack({{"data/sub/x", "new"}, {"data/y", "y"}}); },
-                   [](const std::string& root) {
-                     mkdir((root + "/elsewhere").c_str(), 0777);
-                     mkdir("data", 0777);
-                     ASSERT_EQ(symlink((root + "/elsewhere").c_str(), "data/sub"), 0);
-                   },
-                   {{"data/y", "y"}}, {"elsewhere/x"}, "cannot create \"data/sub/x\"", true, nullptr});
-  cases.push_back({"an output file that cannot be created is reported and skipped",
-                   [](const std::string&) { return MakePack({{"data/missing/x", "x"}, {"data/y", "y"}}); }, nullptr,
-                   {{"data/y", "y"}}, {"work/data/missing"}, "cannot create \"data/missing/x\"", false, nullptr});
-  cases.push_back({"an entry cut short writes nothing and ends the extraction",
-                   [](const std::string&) {
-                     std::string pack = MakePack({{"data/a", "aaa"}});
-                     return pack + paktest::SizeField(100) + '\x06' + "data/b" + std::string(10, 'b');
-                   },
-                   nullptr, {{"data/a", "aaa"}}, {"work/data/b"}, "\"data/b\" is cut short", false, nullptr});
-  cases.push_back({"an entry cut short in its name ends the extraction",
-                   [](const std::string&) { return MakePack({{"data/a", "aaa"}}) + paktest::SizeField(1) + "\x09" "da"; },
-                   nullptr, {{"data/a", "aaa"}}, {}, "cut short in its name", false, nullptr});
-  cases.push_back({"a skipped entry cut short ends the extraction",
-                   [](const std::string&) { return MakePack({{"data/a", "a"}}) + paktest::SizeField(50) + "\x03" "../"; },
-                   nullptr, {{"data/a", "a"}}, {}, "is cut short", false, nullptr});
-  cases.push_back({"a file not from the pack keeps data in place",
-                   [](const std::string&) { return MakePack({{"data/a", "a"}}); },
-                   [](const std::string&) {
-                     mkdir("data", 0777);
-                     WriteFile("data/foreign", "mine");
-                   },
-                   {{"data/a", "a"}}, {}, nullptr, true,
-                   [](const std::string&) { EXPECT_EQ(ReadFile("data/foreign"), "mine"); }});
-  {
-    std::vector<PakEntry> many;
-    for (int i = 0; i < 300; ++i) many.push_back({"data/f" + std::to_string(i), std::to_string(i * 7)});
-    cases.push_back({"more entries than the reserved 128 are all recorded and removed",
-                     [many](const std::string&) { return MakePack(many); }, nullptr, many, {}, nullptr, false, nullptr});
-  }
+                   false, {}, {"elsewhere/x"}, "cannot use \"data\" as the output folder: it is a symbolic link", true,
+                   nullptr});
+  cases.push_back({"data as a plain file is not used",
+                   [](const std::string&) { return MakePack({{"data/x", "new"}}); },
+                   [](const std::string&) { WriteFile("data", "mine"); }, false, {}, {}, "Not a directory", true,
+                   [](const std::string&) { EXPECT_EQ(ReadFile("data"), "mine"); }});
   return cases;
 }
 
@@ -150,9 +196,9 @@ TEST(PakArchive, ExtractAndCleanupCases) {
 
     PakArchive pak;
     testing::internal::CaptureStderr();
-    bool opened = pak.Extract("data.pak");
+    const bool extracted = pak.Extract("data.pak");
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(extracted, c.extracted);
     if (c.message == nullptr) {
       EXPECT_EQ(err, "");
     } else {
@@ -172,42 +218,163 @@ TEST(PakArchive, ExtractAndCleanupCases) {
     for (const std::string& path : c.absent) EXPECT_FALSE(Exists(root + "/" + path)) << path;
 
     pak.Cleanup();
-    for (const PakEntry& e : c.written) EXPECT_FALSE(Exists(e.name)) << e.name;
+    for (const PackFile& e : c.written) EXPECT_FALSE(Exists(e.name)) << e.name;
     for (const std::string& path : c.absent) EXPECT_FALSE(Exists(root + "/" + path)) << path;
     EXPECT_EQ(Exists("data"), c.dataRemains);
     if (c.after) c.after(root);
   }
 }
 
-TEST(PakArchive, MissingPackIsReportedAndCreatesNothing) {
+// The parser alone, on bytes: where each entry's data lies and what is wrong with it.
+TEST(PakParser, EntriesOffsetsAndStates) {
+  struct Expected {
+    std::string name;
+    size_t offset;
+    uint32_t size;
+    PakEntryState state;
+  };
+  struct {
+    const char* title;
+    std::string pack;
+    std::vector<Expected> entries;
+  } const cases[] = {
+      {"shorter than the magic", "Grumblox", {}},
+      {"only the magic", MakePack({}), {}},
+      {"two entries", MakePack({{"data/a", "xy"}, {"data/bb", ""}}),
+       {{"data/a", 19 + 5 + 6, 2, PAK_ENTRY_OK}, {"data/bb", 19 + 13 + 5 + 7, 0, PAK_ENTRY_OK}}},
+      {"three stray bytes", MakePack({{"data/a", "x"}}) + "abc", {{"data/a", 30, 1, PAK_ENTRY_OK}}},
+      {"a size field and nothing more", MakePack({}) + paktest::SizeField(3), {{"", 0, 3, PAK_ENTRY_NAME_CUT_SHORT}}},
+      {"a name cut short", MakePack({}) + paktest::SizeField(3) + "\x07" "dat", {{"dat", 0, 3, PAK_ENTRY_NAME_CUT_SHORT}}},
+      {"data cut short", MakePack({}) + paktest::SizeField(4000000000u) + "\x06" "data/a" "xyz",
+       {{"data/a", 30, 4000000000u, PAK_ENTRY_DATA_CUT_SHORT}}},
+      {"an outside name is read past", MakePack({{"/etc/x", "12345"}, {"data/a", "z"}}),
+       {{"/etc/x", 30, 5, PAK_ENTRY_OUTSIDE_DATA}, {"data/a", 46, 1, PAK_ENTRY_OK}}},
+      {"a repeated name", MakePack({{"data/a", "1"}, {"data/a", "2"}}),
+       {{"data/a", 30, 1, PAK_ENTRY_REPEATED}, {"data/a", 42, 1, PAK_ENTRY_OK}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<PakEntry> got =
+        ParsePak(reinterpret_cast<const uint8_t*>(c.pack.data()), c.pack.size());
+    ASSERT_EQ(got.size(), c.entries.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].name, c.entries[i].name) << i;
+      EXPECT_EQ(got[i].state, c.entries[i].state) << i;
+      EXPECT_EQ(got[i].size, c.entries[i].size) << i;
+      if (got[i].state == PAK_ENTRY_OK) {
+        EXPECT_EQ(got[i].offset, c.entries[i].offset) << i;
+        EXPECT_EQ(c.pack.substr(got[i].offset, got[i].size).size(), got[i].size) << i;
+      }
+    }
+  }
+}
+
+// A pack that cannot be read is refused before "data" is created: missing, not a regular file
+// (a FIFO would block a plain open for good), or larger than the limit.
+TEST(PakArchive, UnreadablePacksAreRefusedAndCreateNothing) {
+  struct {
+    const char* title;
+    std::function<void()> make;
+    const char* message;
+  } const cases[] = {
+      {"missing", [] {}, "data.pak: cannot read the pack: cannot open: No such file or directory\n"},
+      {"a FIFO", [] { ASSERT_EQ(mkfifo("data.pak", 0666), 0); }, "data.pak: cannot read the pack: is a FIFO, not a regular file\n"},
+      {"a directory", [] { ASSERT_EQ(mkdir("data.pak", 0777), 0); },
+       "data.pak: cannot read the pack: is a directory, not a regular file\n"},
+      {"too large",
+       [] { ASSERT_EQ(truncate((WriteFile("data.pak", MakePack({})), "data.pak"), MAX_PACK_BYTES + 1), 0); },
+       "data.pak: cannot read the pack: file of 67108865 bytes is larger than the limit of 67108864 bytes\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScopedWorkDir dir;
+    c.make();
+    PakArchive pak;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(pak.Extract("data.pak"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(pak.count, 0);
+    EXPECT_FALSE(Exists("data"));
+  }
+}
+
+// A second program in the same folder never mixes with the first: it waits while the first
+// holds "data" and refuses after its limit, or goes on once the first has cleaned up (and
+// removed the folder it created, which the waiter then makes anew).
+TEST(PakArchive, SecondExtractionWaitsForTheFirstOrRefuses) {
   ScopedWorkDir dir;
+  WriteFile("one.pak", MakePack({{"data/a", "one"}}));
+  WriteFile("two.pak", MakePack({{"data/b", "two"}}));
+  PakArchive first;
+  ASSERT_TRUE(first.Extract("one.pak"));
+
+  PakArchive second;
+  second.lockWaitMilliseconds = 100;
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(second.Extract("two.pak"));
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("two.pak: \"data\" is in use by another program in this folder; waiting"), std::string::npos) << err;
+  EXPECT_NE(err.find("still in use by another program in this folder after"), std::string::npos) << err;
+  EXPECT_FALSE(Exists("data/b"));
+  EXPECT_EQ(ReadFile("data/a"), "one");
+
+  second.lockWaitMilliseconds = 20000;
+  bool extracted = false;
+  testing::internal::CaptureStderr();
+  std::thread waiter([&] { extracted = second.Extract("two.pak"); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(Exists("data/b")) << "the second wrote while the first held data";
+  first.Cleanup();
+  waiter.join();
+  testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(extracted);
+  EXPECT_FALSE(Exists("data/a"));
+  EXPECT_EQ(ReadFile("data/b"), "two");
+  second.Cleanup();
+  EXPECT_FALSE(Exists("data")) << "the second created data anew, so it removes it";
+}
+
+// A full disk mid-extraction (here a file size limit, which fails the write the same way):
+// the file being written is removed, the others are written, the run reports the cause.
+TEST(PakArchive, FailedWriteLeavesNoPartialFile) {
+  ScopedWorkDir dir;
+  WriteFile("data.pak", MakePack({{"data/big", std::string(100000, 'b')}, {"data/small", "s"}}));
+  struct rlimit previous;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
+  struct rlimit small = previous;
+  small.rlim_cur = 50000;
+  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   PakArchive pak;
   testing::internal::CaptureStderr();
-  EXPECT_FALSE(pak.Extract("data.pak"));
-  std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_NE(err.find("data.pak: cannot open the pack: No such file or directory"), std::string::npos) << err;
-  EXPECT_EQ(pak.count, 0);
+  const bool extracted = pak.Extract("data.pak");
+  const std::string err = testing::internal::GetCapturedStderr();
+  setrlimit(RLIMIT_FSIZE, &previous);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_TRUE(extracted);
+  EXPECT_NE(err.find("data.pak: cannot write \"data/big\": File too large"), std::string::npos) << err;
+  EXPECT_FALSE(Exists("data/big"));
+  EXPECT_EQ(pak.names, std::vector<std::string>{"data/small"});
+  pak.Cleanup();
   EXPECT_FALSE(Exists("data"));
 }
 
-// A stream whose size cannot be asked (memory, pipe) finds a cut-short entry only while
-// copying it: the half-written file must still be removed.
-TEST(PakArchive, CutShortEntryOnAStreamLeavesNoPartialFile) {
+// A folder the program may not write in is reported with the real cause. The check runs as an
+// unprivileged user (root writes anywhere), in a child process.
+TEST(PakArchiveDeathTest, ReadOnlyFolderNamesTheRealCause) {
   ScopedWorkDir dir;
-  std::string pack = MakePack({{"data/a", "aaa"}}) + paktest::SizeField(200000) + '\x06' + "data/b" +
-                     std::string(100000, 'b');
-  std::FILE* stream = fmemopen(pack.data(), pack.size(), "rb");
-  ASSERT_NE(stream, nullptr);
-  PakArchive pak;
-  testing::internal::CaptureStderr();
-  pak.ExtractFrom(stream, "stream");
-  std::string err = testing::internal::GetCapturedStderr();
-  std::fclose(stream);
-  EXPECT_NE(err.find("stream: entry 1 \"data/b\" is cut short"), std::string::npos) << err;
-  ASSERT_EQ(pak.count, 1);
-  EXPECT_FALSE(Exists("data/b"));
-  pak.Cleanup();
+  WriteFile("data.pak", MakePack({{"data/a", "a"}}));
+  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+  ASSERT_EQ(chmod(".", 0555), 0);
+  EXPECT_EXIT(
+      {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+        PakArchive pak;
+        std::exit(pak.Extract("data.pak") ? 0 : 3);
+      },
+      testing::ExitedWithCode(3), "^data.pak: cannot create the folder \"data\": Permission denied\n$");
   EXPECT_FALSE(Exists("data"));
+  chmod(".", 0755);
 }
 
 TEST(PakArchive, ProcessWideHookRemovesTheActiveArchivesFiles) {

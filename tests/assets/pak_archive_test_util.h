@@ -52,7 +52,7 @@ class ScopedWorkDir {
   std::string previous_, root_, work_;
 };
 
-struct PakEntry {
+struct PackFile {
   std::string name;
   std::string data;
 };
@@ -64,9 +64,9 @@ inline std::string SizeField(uint32_t size) {
 }
 
 // The 19-byte magic, then every entry with its true size.
-inline std::string MakePack(const std::vector<PakEntry>& entries) {
+inline std::string MakePack(const std::vector<PackFile>& entries) {
   std::string pack = "Grumblox!_quenthrix";
-  for (const PakEntry& e : entries) {
+  for (const PackFile& e : entries) {
     pack += SizeField(static_cast<uint32_t>(e.data.size()));
     pack += static_cast<char>(e.name.size());
     pack += e.name;

@@ -1,6 +1,7 @@
 #include "assets/picture_loader.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -359,6 +360,42 @@ TEST(PictureLoaderDeathTest, FailureRemovesTheExtractedFiles) {
   EXPECT_FALSE(paktest::Exists("data/ok.png"));
   EXPECT_FALSE(paktest::Exists("data"));
   pak.Cleanup();
+}
+
+// Bounds from the show: on a stack with a 320x200 canvas no picture may be larger than the
+// canvas, and the pictures together stop at the budget; both are refused from the header, so
+// a small file claiming a huge picture costs nothing.
+TEST(PictureLoaderDeathTest, PicturesBeyondTheCanvasOrTheBudgetAreRefused) {
+  paktest::ScopedWorkDir dir;
+  auto write = [](const std::string& name, const std::vector<uint8_t>& bytes) {
+    paktest::WriteFile(name, std::string(bytes.begin(), bytes.end()));
+  };
+  write("wide.tga", MakeTga(321, 2, std::vector<uint32_t>(321 * 2, 0xFF00FF00u)));
+  write("tall.tga", MakeTga(2, 201, std::vector<uint32_t>(2 * 201, 0xFF00FF00u)));
+  write("full.tga", MakeTga(320, 200, std::vector<uint32_t>(320 * 200, 0xFF102030u)));
+  write("huge.png", std::vector<uint8_t>(HUGE_HEADER_PNG, HUGE_HEADER_PNG + sizeof HUGE_HEADER_PNG));
+  LayerStack stack;
+  stack.Setup(320, 200, 0);
+  EXPECT_EXIT(stack.AddPng("wide.tga"), testing::ExitedWithCode(1),
+              "^wide.tga: TGA picture of 321x2 pixels is larger than the 320x200 canvas\n$");
+  EXPECT_EXIT(stack.AddPng("tall.tga"), testing::ExitedWithCode(1), "^tall.tga: TGA picture of 2x201 pixels is larger");
+  EXPECT_EXIT(stack.AddPng("huge.png"), testing::ExitedWithCode(1), "^huge.png: PNG picture of 65536x65536 pixels");
+
+  // 4 MB hold 16 whole 320x200 pictures (256000 bytes each); the 17th is over the budget.
+  for (int i = 0; i < 16; ++i) stack.AddPng("full.tga");
+  EXPECT_EQ(stack.pictureBytes, 16 * 256000);
+  EXPECT_EQ(stack.Pixels(15)[0], 0xFF102030u);
+  EXPECT_EXIT(stack.AddPng("full.tga"), testing::ExitedWithCode(1),
+              "^full.tga: TGA picture of 320x200 pixels is over the limit of 24576 pixels \\(left of the 4194304 "
+              "bytes all pictures may take\\)\n$");
+}
+
+// A picture file that is no regular file is refused at once (a FIFO would block a plain open).
+TEST(PictureLoaderDeathTest, AFifoIsRefusedWithoutWaiting) {
+  paktest::ScopedWorkDir dir;
+  ASSERT_EQ(mkfifo("pipe.png", 0666), 0);
+  LayerStack stack;
+  EXPECT_EXIT(stack.AddPng("pipe.png"), testing::ExitedWithCode(1), "^pipe.png: is a FIFO, not a regular file\n$");
 }
 
 }  // namespace

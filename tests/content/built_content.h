@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "assets/pak_archive.h"
+
 inline const std::string SHOW_DIR = INTRO_SHOW_DIR;
 
 // A build tree configured without the content (INTRO_BUILD_CONTENT=OFF, as the sanitizer
@@ -30,26 +32,18 @@ struct PackEntry {
   std::vector<uint8_t> data;
 };
 
-// Reads the 19-byte magic and every entry; false if an entry runs past the end or stray bytes
-// follow the last one.
+// Every entry of the pack, through the show's own parser; false if an entry runs past the end
+// or stray bytes follow the last one.
 inline bool ParsePack(const std::vector<uint8_t>& pack, std::vector<PackEntry>* entries) {
   entries->clear();
-  size_t at = 19;
-  if (pack.size() < at) return false;
-  while (at < pack.size()) {
-    if (pack.size() - at < 5) return false;
-    const uint32_t size = pack[at] | pack[at + 1] << 8 | pack[at + 2] << 16 | static_cast<uint32_t>(pack[at + 3]) << 24;
-    const size_t nameLength = pack[at + 4];
-    at += 5;
-    if (pack.size() - at < nameLength || pack.size() - at - nameLength < size) return false;
-    PackEntry e;
-    e.name.assign(pack.begin() + at, pack.begin() + at + nameLength);
-    at += nameLength;
-    e.data.assign(pack.begin() + at, pack.begin() + at + size);
-    at += size;
-    entries->push_back(std::move(e));
+  if (pack.size() < static_cast<size_t>(PAK_MAGIC_LENGTH)) return false;
+  size_t end = PAK_MAGIC_LENGTH;
+  for (const ::PakEntry& e : ParsePak(pack.data(), pack.size())) {
+    if (e.state == PAK_ENTRY_NAME_CUT_SHORT || e.state == PAK_ENTRY_DATA_CUT_SHORT) return false;
+    entries->push_back({e.name, std::vector<uint8_t>(pack.begin() + e.offset, pack.begin() + e.offset + e.size)});
+    end = e.offset + e.size;
   }
-  return true;
+  return end == pack.size();
 }
 
 inline const PackEntry* FindEntry(const std::vector<PackEntry>& entries, const std::string& name) {

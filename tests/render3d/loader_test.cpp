@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <string>
 
@@ -93,29 +97,70 @@ TEST(LoadAse, LineIndicesPrefixKeywordsAndNumberForms) {
   EXPECT_EQ(o.faces[0].c, 2);
 }
 
+// A count that cannot be right empties the mesh and says why; in particular no count may claim
+// more entry lines than the bytes after it can hold, so a small file of blank lines cannot make
+// the loader take the buffers of 131072 faces (1.1 GB).
 TEST(LoadAse, ImpossibleCountsLeaveAnEmptyMesh) {
+  const std::string blankLines = "*MESH_NUMVERTEX 65536\n*MESH_NUMFACES 131072\n" + std::string(131200, '\n');
+  const std::string fewFaceBytes = "*MESH_NUMVERTEX 3\n*MESH_NUMFACES 100\n" + std::string(1500, 'x');
   struct Case {
     const char* name;
-    const char* text;
+    std::string text;
+    const char* reason;
   };
   const Case cases[] = {
-      {"negative vertex count", "*MESH_NUMVERTEX -5\n*MESH_NUMFACES 1\n"},
-      {"more vertices than lines", "*MESH_NUMVERTEX 1000\n*MESH_NUMFACES 1\n\n\n"},
-      {"vertex count above 16-bit indices", "*MESH_NUMVERTEX 99999999999\n"},
-      {"negative face count", "*MESH_NUMVERTEX 1\n*MESH_NUMFACES -1\n"},
-      {"faces but no vertices", "*MESH_NUMVERTEX 0\n*MESH_NUMFACES 1\n*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0\n"},
-      {"count that is not a number", "*MESH_NUMVERTEX many\n"},
+      {"negative vertex count", "*MESH_NUMVERTEX -5\n*MESH_NUMFACES 1\n", "*MESH_NUMVERTEX -5 is impossible (limit 65536)"},
+      {"more vertices than the bytes hold", "*MESH_NUMVERTEX 1000\n*MESH_NUMFACES 1\n\n\n",
+       "*MESH_NUMVERTEX 1000 is more than the 20 bytes after it can hold (at most 2 lines of 10 bytes)"},
+      {"vertex count above 16-bit indices", "*MESH_NUMVERTEX 99999999999\n", "is impossible (limit 65536)"},
+      {"negative face count", "*MESH_NUMVERTEX 1\n*MESH_NUMFACES -1\n", "*MESH_NUMFACES -1 is impossible"},
+      {"faces but no vertices", "*MESH_NUMVERTEX 0\n*MESH_NUMFACES 1\n*MESH_FACE_LIST {\n*MESH_FACE 0: A: 0\n",
+       "1 faces but no vertices"},
+      {"count that is not a number", "*MESH_NUMVERTEX many\n", "*MESH_NUMVERTEX is not followed by a number"},
+      {"131 KB of blank lines claiming 65536 vertices", blankLines,
+       "*MESH_NUMVERTEX 65536 is more than the 131223 bytes after it can hold (at most 13122 lines of 10 bytes)"},
+      {"more faces than the bytes hold", fewFaceBytes,
+       "*MESH_NUMFACES 100 is more than the 1501 bytes after it can hold (at most 75 lines of 20 bytes)"},
   };
   for (const Case& c : cases) {
     Object3D o;
-    testing::internal::CaptureStderr();
-    Parse(o, c.text);
-    const std::string err = testing::internal::GetCapturedStderr();
+    std::string reason;
+    EXPECT_FALSE(o.ParseAse(c.text.data(), c.text.size(), "inline", &reason)) << c.name;
     EXPECT_EQ(o.vertexCount, 0) << c.name;
     EXPECT_EQ(o.faceCount, 0) << c.name;
+    EXPECT_TRUE(o.vertices.empty()) << c.name;
     EXPECT_TRUE(o.workPolygons.empty()) << c.name;
-    EXPECT_NE(err.find("mesh not loaded"), std::string::npos) << c.name << ": " << err;
+    EXPECT_NE(reason.find(c.reason), std::string::npos) << c.name << ": " << reason;
   }
+}
+
+// What the start-up's loader says about a mesh it cannot use, besides the message box of a file
+// it cannot read; the show goes on with an empty mesh either way.
+TEST(LoadAse, UnusableFilesAreReportedOnStderr) {
+  const std::string dir = testing::TempDir() + "loader_test_" + std::to_string(getpid());
+  ASSERT_EQ(mkdir(dir.c_str(), 0777), 0);
+  const std::string empty = dir + "/empty.ASE", folder = dir + "/folder.ASE", fifo = dir + "/fifo.ASE";
+  std::FILE* f = std::fopen(empty.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  ASSERT_EQ(mkdir(folder.c_str(), 0777), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0666), 0);
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {empty, empty + ": holds no faces; the show goes on without the 3D object\n"},
+      {folder, "ERROR: The ASE file could not be opened!\n" + folder + ": is a directory, not a regular file\n"},
+      {fifo, "ERROR: The ASE file could not be opened!\n" + fifo + ": is a FIFO, not a regular file\n"},
+  };
+  for (const auto& c : cases) {
+    Object3D o;
+    testing::internal::CaptureStderr();
+    o.LoadAse(c.path.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
+    EXPECT_EQ(o.faceCount, 0);
+  }
+  for (const std::string& p : {empty, folder, fifo, dir}) std::remove(p.c_str());
 }
 
 TEST(LoadAse, MissingKeywordStopsAtTheEndAndKeepsWhatWasRead) {

@@ -1,6 +1,13 @@
 // Whole runs in fresh processes: the golden frames, two runs giving the same show, and the
 // programs' start-up failures with their messages, status and clean working folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
 
 #include <fstream>
 #include <regex>
@@ -32,7 +39,8 @@ std::string FrameHashes() { return showtest::ProgramDir() + "/frame_hashes"; }
 RunResult RunFrameHashes(const std::vector<std::string>& args) {
   ScratchDir dir("frames");
   dir.LinkContent();
-  RunResult r = RunProgram(FrameHashes(), args, dir.path, {}, 120);
+  // A limit against a hang, not a time to meet: the sanitizer build takes minutes.
+  RunResult r = RunProgram(FrameHashes(), args, dir.path, {}, 900);
   EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH})) << "left behind by the run";
   return r;
 }
@@ -100,7 +108,31 @@ struct Failure {
   std::vector<std::pair<std::string, std::string>> files;  // written into the folder
   std::regex message;
   bool onStdout;  // the audio library's messages go to standard output
+  // Makes what files cannot (a FIFO, a folder) in the folder; returns the names it made.
+  std::vector<std::string> (*prepare)(const path& dir) = nullptr;
 };
+
+// A PNG that is only its signature and header chunk, claiming width x height: enough for the
+// loader to refuse it before any pixel is decoded.
+std::string PngHeaderOnly(uint32_t width, uint32_t height) {
+  auto be32 = [](std::string& s, uint32_t v) {
+    for (int b = 3; b >= 0; --b) s += static_cast<char>((v >> (8 * b)) & 0xFF);
+  };
+  std::string chunk = "IHDR";
+  be32(chunk, width);
+  be32(chunk, height);
+  chunk += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB, no interlace
+  uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : chunk) {
+    crc ^= c;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  be32(png, 13);
+  png += chunk;
+  be32(png, ~crc);
+  return png;
+}
 
 std::vector<uint8_t> BuildPack(const std::vector<PackEntry>& entries, const std::vector<uint8_t>& magic) {
   std::vector<uint8_t> out(magic.begin(), magic.begin() + 19);
@@ -115,6 +147,7 @@ std::vector<uint8_t> BuildPack(const std::vector<PackEntry>& entries, const std:
 }
 
 std::string Text(const std::vector<uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+std::vector<uint8_t> ReadBytesOf(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
 // Every start-up failure: one clear line naming what failed, status 1, and nothing left in the
 // working folder but what was put there (the unpacked data/ folder is gone again).
@@ -132,11 +165,16 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
   std::vector<PackEntry> notPng = entries;
   for (PackEntry& e : notPng)
     if (e.name == "data/end.png") e.data.assign(200, 'x');
+  std::vector<PackEntry> titleBomb = entries, wideWord = entries;
+  for (PackEntry& e : titleBomb)
+    if (e.name == "data/title.png") e.data = ReadBytesOf(PngHeaderOnly(8192, 8192));
+  for (PackEntry& e : wideWord)
+    if (e.name == "data/hello.png") e.data = ReadBytesOf(PngHeaderOnly(4096, 4096));
   std::vector<uint8_t> garbage(packBytes.begin(), packBytes.begin() + 4000);
   for (size_t i = 19; i < garbage.size(); ++i) garbage[i] = static_cast<uint8_t>(i * 131 + 7);
 
   const Failure failures[] = {
-      {"no pack", {}, false, true, {}, std::regex("^data\\.pak: cannot open the pack: .+\n$"), false},
+      {"no pack", {}, false, true, {}, std::regex("^data\\.pak: cannot read the pack: cannot open: No such file or directory\n$"), false},
       {"pack of garbage", {}, false, true, {{PACK_PATH, Text(garbage)}}, std::regex("data/mirtalo\\.png: .+\n$"),
        false},
       {"picture cut short", {}, false, true, {{PACK_PATH, Text(BuildPack(brokenTitle, packBytes))}},
@@ -145,7 +183,25 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
        std::regex("^data/cred\\.png: .+\n$"), false},
       {"picture that is no PNG", {}, false, true, {{PACK_PATH, Text(BuildPack(notPng, packBytes))}},
        std::regex("^data/end\\.png: .+\n$"), false},
+      {"picture claiming 8192x8192 pixels", {}, false, true, {{PACK_PATH, Text(BuildPack(titleBomb, packBytes))}},
+       std::regex("^data/title\\.png: PNG picture of 8192x8192 pixels is larger than the 320x200 canvas\n$"), false},
+      {"word picture larger than the canvas", {}, false, true, {{PACK_PATH, Text(BuildPack(wideWord, packBytes))}},
+       std::regex("^data/hello\\.png: PNG picture of 4096x4096 pixels is larger than the 320x200 canvas\n$"), false},
+      {"the user's own file in data/", {}, true, true, {{"data/title.png", "the user's"}},
+       std::regex("^data\\.pak: \"data/title\\.png\" already exists and is not this program's; nothing was "
+                  "unpacked \\(move it away or run the show in another folder\\)\n$"),
+       false},
       {"no soundtrack", {}, true, false, {}, std::regex("^Error\\([0-9]+\\): Can't play the file\n$"), true},
+      {"soundtrack that is a FIFO", {}, true, false, {}, std::regex("^Error\\(4\\): Can't play the file\n$"), true,
+       [](const path& dir) {
+         EXPECT_EQ(mkfifo((dir / MUSIC_PATH).c_str(), 0666), 0);
+         return std::vector<std::string>{MUSIC_PATH};
+       }},
+      {"soundtrack that is a folder", {}, true, false, {}, std::regex("^Error\\(4\\): Can't play the file\n$"), true,
+       [](const path& dir) {
+         showtest::fs::create_directory(dir / MUSIC_PATH);
+         return std::vector<std::string>{MUSIC_PATH};
+       }},
       {"soundtrack that is no music",
        {},
        true,
@@ -169,9 +225,13 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
     for (const std::string& name : put)
       showtest::fs::create_symlink(path(showtest::ContentDir()) / name, dir.path / name);
     for (const auto& [name, bytes] : f.files) {
+      const path parent = path(name).parent_path();
+      if (!parent.empty() && showtest::fs::create_directories(dir.path / parent)) put.push_back(parent.string());
       std::ofstream(dir.path / name, std::ios::binary) << bytes;
       put.push_back(name);
     }
+    if (f.prepare)
+      for (const std::string& name : f.prepare(dir.path)) put.push_back(name);
     std::sort(put.begin(), put.end());
     std::vector<std::pair<std::string, const char*>> env{{"SDL_VIDEODRIVER", "dummy"}, {"SDL_AUDIODRIVER", "dummy"}};
     env.insert(env.end(), f.env.begin(), f.env.end());
@@ -180,6 +240,45 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
     const std::string& said = f.onStdout ? r.out : r.err;
     EXPECT_TRUE(std::regex_search(said, f.message)) << "stdout: " << r.out << "\nstderr: " << r.err;
     EXPECT_EQ(dir.Listing(), put);
+    for (const auto& [name, bytes] : f.files)
+      EXPECT_EQ(Text(ReadBytes((dir.path / name).string())), bytes) << name << " was changed";
+  }
+}
+
+// A stop signal while the pack's files exist: they and data/ are gone, and the signal ended the
+// program. The test sends it as soon as data/ appears (start-up holds it for a fraction of a
+// second; if the signal came later there is nothing to remove either way, and the unit test of
+// the handler shows the removal itself).
+TEST(StartUpFailures, StopSignalsDuringStartUpLeaveNothing) {
+  SKIP_WITHOUT_CONTENT();
+  for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
+    SCOPED_TRACE(strsignal(sig));
+    ScratchDir dir("signal");
+    dir.LinkContent();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (chdir(dir.path.c_str()) != 0) _exit(126);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      const int null = open("/dev/null", O_WRONLY);
+      dup2(null, 1);
+      dup2(null, 2);
+      alarm(60);
+      execl((showtest::ProgramDir() + "/intro_windowed").c_str(), "intro_windowed", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    bool seen = false;
+    for (int i = 0; i < 20000 && !seen; ++i) {
+      seen = showtest::fs::exists(dir.path / "data");
+      if (!seen) usleep(500);
+    }
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(seen) << "data/ never appeared";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
   }
 }
 

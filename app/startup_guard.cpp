@@ -1,0 +1,44 @@
+#include "app/startup_guard.h"
+
+#include <unistd.h>
+
+#include <new>
+
+#include "assets/pak_archive.h"
+#include "platform/win32.h"
+
+namespace {
+
+const int STOP_SIGNALS[4] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Async-signal-safe: the removal only unlinks, and SA_RESETHAND has restored the default action,
+// so the signal raised again (delivered when the handler returns) ends the process with it.
+void RemoveFilesAndStop(int signal) {
+  RemoveExtractedFilesFromSignal();
+  raise(signal);
+}
+
+void OutOfMemory() {
+  static const char message[] = "intro: out of memory\n";
+  ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+  (void)ignored;
+  CleanupExtractedFiles();
+  ExitProcess(1);
+}
+
+}  // namespace
+
+ExtractionSignalGuard::ExtractionSignalGuard() {
+  struct sigaction action = {};
+  action.sa_handler = RemoveFilesAndStop;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int s : STOP_SIGNALS) sigaddset(&action.sa_mask, s);
+  for (int i = 0; i < 4; ++i) sigaction(STOP_SIGNALS[i], &action, &previous_[i]);
+}
+
+ExtractionSignalGuard::~ExtractionSignalGuard() {
+  for (int i = 0; i < 4; ++i) sigaction(STOP_SIGNALS[i], &previous_[i], nullptr);
+}
+
+void ExitOnOutOfMemory() { std::set_new_handler(OutOfMemory); }
