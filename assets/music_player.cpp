@@ -129,6 +129,10 @@ void MusicPlayer::FadeOutAndFree() {
 
 void MusicPlayer::FadeOutAndFree(void (*wait)(uint32_t milliseconds)) {
   const DWORD channel = stream != 0 ? stream : module;
+  if (channel == 0) {  // nothing loaded, or already released: nothing to wind down or wait for
+    BASS_Free();
+    return;
+  }
   BASS_ChannelSlideAttributes(channel, STOP_FREQ, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, STOP_MS);
   wait(FADE_DELAY_MS);
   BASS_ChannelSlideAttributes(channel, BASS_SLIDE_KEEP, BASS_SLIDE_FADE_STOP, BASS_SLIDE_KEEP_PAN, FADE_MS);
@@ -136,6 +140,8 @@ void MusicPlayer::FadeOutAndFree(void (*wait)(uint32_t milliseconds)) {
     wait(1);
   }
   BASS_Free();
+  stream = 0;  // the handles went with the library: the player's destructor, run at exit
+  module = 0;  // after the end sequence, then has nothing to wait for
 }
 
 void MusicPlayer::Fail(const char* message) {

@@ -231,6 +231,32 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
   std::remove(huge.c_str());
 }
 
+int waitCalls = 0;
+void CountWait(uint32_t) { ++waitCalls; }
+
+// Nothing loaded, or the track already released by an earlier fade (the destructor at exit
+// after the end sequence): nothing to wind down, so nothing is waited for.
+TEST_F(MusicPlayerTest, FadeOutAndFreeWaitsOnlyForALoadedTrack) {
+  waitCalls = 0;
+  music.FadeOutAndFree(CountWait);
+  EXPECT_EQ(waitCalls, 0);
+
+  musicOutputDevice = 0;  // the slides then advance only as the mix is rendered offline
+  music.Load(SINE.c_str());
+  music.Play();
+  music.FadeOutAndFree([](uint32_t ms) {
+    ++waitCalls;
+    std::vector<int16_t> mix(static_cast<size_t>(ms) * 441 / 10 * 2 + 2);
+    BassRenderOffline(mix.data(), static_cast<int>(mix.size() / 2));
+  });
+  EXPECT_GT(waitCalls, 0);
+  EXPECT_EQ(music.stream, 0u);
+  waitCalls = 0;
+  music.FadeOutAndFree(CountWait);
+  EXPECT_EQ(waitCalls, 0);
+  musicOutputDevice = 1;
+}
+
 TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {
   // The disk driver records what the device was given, at the device's pace.
   const std::string recording = TempPath("fade.raw");
