@@ -248,6 +248,11 @@ class VideoSink : public FrameSink {
       *error = o_.output + ": " + std::strerror(errno);
       return false;
     }
+    // mkstemp makes the file private (0600); the finished video gets the mode any new file
+    // of the user's gets, so it can be shared or served like one.
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     close(fd);
     temp_ = temp;
     if (temp_.size() < sizeof unfinishedFile) std::memcpy(unfinishedFile, temp_.c_str(), temp_.size() + 1);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -182,6 +183,13 @@ TEST(CaptureVideo, VideoFilesHaveTheRangeAndAreTheSameOnEveryRun) {
   EXPECT_EQ(Probe(dir.path / "a.mkv", "v", "stream=codec_name"), "ffv1");
   EXPECT_EQ(Probe(dir.path / "a.mkv", "a", "stream=codec_name"), "flac");
   EXPECT_TRUE(FileText(dir.path / "a.mp4") == FileText(dir.path / "b.mp4")) << "two runs differ";
+  // A finished video has the mode of any new file of the user's, not the private one of its
+  // temporary name.
+  const mode_t mask = umask(0);
+  umask(mask);
+  struct stat info {};
+  ASSERT_EQ(stat((dir.path / "a.mp4").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0666 & ~mask);
   EXPECT_TRUE(FileText(dir.path / "a.mkv") == FileText(dir.path / "b.mkv")) << "two lossless runs differ";
   EXPECT_EQ(dir.Listing(), ContentAnd({"a.mkv", "a.mp4", "b.mkv", "b.mp4"}));
 }
