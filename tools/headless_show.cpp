@@ -45,9 +45,8 @@ void Presented(float t) {
   CounterAdvance(active->fpsDen);
 }
 
-// The loading phase always runs, so the generator draws what the show's does; its frames
-// are only passed on when asked for. The main loop's first frame ends it.
-void LoadingPresented(float t) { Presented(t); }
+// The loading phase always runs (through Presented), so the generator draws what the show's
+// does; its frames are only passed on when asked for. The main loop's first frame ends it.
 void ShowPresented(float t) {
   loadingPhase = false;
   Presented(t);
@@ -84,6 +83,6 @@ void RunHeadlessShow(const HeadlessOptions& options) {
   stopRequested = false;
   loadingPhase = true;
   UseHeadlessPlatform(options.fps);
-  RunShow(0, {LoadingPresented, ShowPresented, RenderMilliseconds});
+  RunShow(0, {Presented, ShowPresented, RenderMilliseconds});
   active = nullptr;
 }
