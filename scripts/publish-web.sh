@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Copies the built web edition (scripts/build-web.sh) to a folder any static web server
 # serves, or, with a HOST:PATH destination, to a server over rsync/ssh. The page needs no
-# server-side code: index.html, show.js, intro.js, intro.wasm, data.pak and the soundtrack.
-# Servers should send intro.wasm as application/wasm (most do) for the fastest start.
+# server-side code: the page, its script, the program, the pack and the soundtrack (the program
+# and the pack also as gzip copies, which the page prefers), the link preview and the icons.
 #   bash scripts/publish-web.sh DESTINATION [web-build-dir]
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,7 +12,8 @@ if [ $# -lt 1 ]; then
 fi
 dest=$1
 dist=${2:-$here/build-web}/dist
-files=(index.html show.js intro.js intro.wasm data.pak "dralvenk - quenthrix.mp3")
+files=(index.html show.js intro.js intro.wasm intro.wasm.gz data.pak data.pak.gz "dralvenk - quenthrix.mp3"
+       preview.png favicon.ico touch-icon.png)
 for f in "${files[@]}"; do
   [ -f "$dist/$f" ] || { echo "publish-web: $dist/$f is missing: run scripts/build-web.sh first" >&2; exit 1; }
 done
