@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/command_line.h"
 #include "tools/show_schedule.h"
 
 enum class CaptureMode { VIDEO, FRAME, SHEET };
@@ -22,15 +23,17 @@ struct CaptureOptions {
   bool noLoading = false;
   bool lossless = false;
   std::string preset;  // x264 preset; empty: the tool's default
-  bool help = false;
+  bool help = false, version = false;
 };
 
 extern const char CAPTURE_USAGE[];
+extern const std::vector<OptionSpec> CAPTURE_OPTIONS;
 
 // The x264 preset used unless --preset names another: the fastest, since at 1280x960 and 60 fps
 // x264 is most of a capture's cost (figures in the README's Tools section).
 extern const char DEFAULT_PRESET[];
 
 // Parses the arguments after the program name. On a mistake returns false with a one-line
-// *error (no "capture:" prefix, no newline). --help sets help and returns true.
+// *error (no "capture:" prefix, no newline). --help and --version set help or version and
+// return true.
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out, std::string* error);
