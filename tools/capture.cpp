@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/manifest.h"
+#include "launch/show_files.h"
 #include "tools/capture_options.h"
 #include "tools/capture_progress.h"
 #include "tools/contact_sheet.h"
@@ -521,6 +522,14 @@ int main(int argc, char** argv) {
     if (o.version) std::printf("capture %s\n", ProgramVersion());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // Away from the show's files the tool runs in a private folder (as the programs do), so the
+  // output is named from here first.
+  if (!o.output.empty() && o.output[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) Fail(std::string("the working folder: ") + std::strerror(errno));
+    o.output = std::string(here) + "/" + o.output;
+  }
+  EnterShowFolder("capture");
   CheckContent();
   switch (o.mode) {
     case CaptureMode::FRAME:
