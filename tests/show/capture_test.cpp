@@ -117,7 +117,23 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
   for (int y = 0; y < 1440; ++y)
     for (int x = 0; x < 1920; ++x) mismatches += big.pixels[y * 1920 + x] != small.pixels[(y / 3) * 640 + x / 3];
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png"}));
+
+  // --size 1920x1080: the frame as a 1080p screen shows it, 2x at (320, 60), black around it.
+  const RunResult wide =
+      RunProgram(Capture(), {"--fps=30", "--size=1920x1080", "--frame", "2", "wide.png"}, dir.path, {}, 120);
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  const Image w = LoadPng(dir.path / "wide.png");
+  ASSERT_EQ(w.width, 1920);
+  ASSERT_EQ(w.height, 1080);
+  mismatches = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) {
+      const bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
+      const uint32_t want = inside ? small.pixels[((y - 60) / 2) * 640 + (x - 320) / 2] : 0;
+      mismatches += (w.pixels[y * 1920 + x] & 0xFFFFFF) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png", "wide.png"}));
 }
 
 // A 2-second range at 10 fps into a folder: 20 frames, the first the frame at --from, and
