@@ -32,7 +32,7 @@ std::string Usage(const char* name, int fullscreen) {
       "\n"
       "Files\n"
       "  data.pak and \"dralvenk - quenthrix.mp3\", the show's pictures and soundtrack, are read\n"
-      "  from the working folder when it holds both; the pictures are unpacked into its data/\n"
+      "  from the working folder when it holds them; the pictures are unpacked into its data/\n"
       "  folder while the show loads and removed before it starts. Otherwise the program looks\n"
       "  in share/" INTRO_PACKAGE " of its installed tree, and runs with a\n"
       "  copy of the files in a private folder under $XDG_RUNTIME_DIR (or $TMPDIR, or /tmp),\n"

@@ -160,9 +160,18 @@ void RemoveTree(const std::string& folder) {
       FTW_DEPTH | FTW_PHYS);
 }
 
+bool HasEitherShowFile(const std::string& folder) {
+  struct stat info;
+  for (const char* name : SHOW_FILES)
+    if (lstat((folder + "/" + name).c_str(), &info) == 0) return true;
+  return false;
+}
+
 void EnterShowFolder(const char* program) {
   char here[PATH_MAX];
-  if (HoldsShowFiles(".")) return;  // the show's own behaviour, in the working folder
+  // A folder with either file is the show's: it runs there and says itself what is wrong with a
+  // missing or damaged one.
+  if (HasEitherShowFile(".")) return;
 
   const std::vector<std::string> folders = InstalledDataFolders(ExecutableFolder());
   std::string source;

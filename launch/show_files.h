@@ -1,7 +1,8 @@
 // Where an installed program finds the show's two files (the pack and the soundtrack).
 //
-// Started in a folder that holds both, a program uses them there, unpacking data/ beside them
-// as it always has. Anywhere else it looks, in order, in the data folder of its installed tree
+// Started in a folder that holds either of them (as anything: a file, a link, a folder), a
+// program runs there, unpacking data/ as it always has and reporting a missing or damaged file
+// itself. Anywhere else it looks, in order, in the data folder of its installed tree
 // (../share/<package> from its bin folder, so an unpacked archive works wherever it is put)
 // and in the data folder it was built for. (A build tree's programs are run in build/show.) From the first that holds both it copies them into a private run folder, a fresh
 // mkdtemp folder (mode 0700, so two users never meet) under $XDG_RUNTIME_DIR, else $TMPDIR,
@@ -24,6 +25,9 @@ std::vector<std::string> InstalledDataFolders(const std::string& exeDir);
 
 // True when the folder holds both of the show's files as readable regular files.
 bool HoldsShowFiles(const std::string& folder);
+
+// True when either of the show's file names exists in the folder, as anything.
+bool HasEitherShowFile(const std::string& folder);
 
 // The folder of /proc/self/exe, "" when it cannot be read.
 std::string ExecutableFolder();
