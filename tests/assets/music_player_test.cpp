@@ -17,6 +17,7 @@
 
 #include "assets/music_player.h"
 #include "platform/bass.h"
+#include "platform/program_name.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -210,7 +211,8 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
        "/nonexistent/dralvenk - quenthrix.mp3",
        "dummy",
        {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
-        "intro: cannot play the soundtrack \"dralvenk - quenthrix.mp3\" in /nonexistent: the file is missing\n"}},
+        std::string(ProgramName()) +
+            ": cannot play the soundtrack \"dralvenk - quenthrix.mp3\" in /nonexistent: the file is missing\n"}},
       {"garbage file",
        garbage,
        "dummy",
@@ -222,7 +224,9 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
        {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
         "\"huge.mp3\" in /[^\n]*: the file is 67108865 bytes, more than the limit of 67108864\n"}},
       {"no output device", SINE, "no-such-driver",
-       {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"}},
+       {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n",
+        std::string("^") + ProgramName() + ": no sound device could be opened \\(audio driver \"no-such-driver\": .+\\); "
+        "to play the show without sound, start it with SDL_AUDIODRIVER=dummy\n"}},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   if (geteuid() != 0) {  // permissions do not hold root back

@@ -212,12 +212,16 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
        {{MUSIC_PATH, std::string(5000, '\0')}},
        std::regex("^Error\\([0-9]+\\): Can't play the file\n$"),
        true},
-      {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
+      {"no sound device (the player's own line)", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
        std::regex("^Error\\([0-9]+\\): Can't initialize device\n$"), true},
+      {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
+       std::regex("^intro_windowed: no sound device could be opened \\(audio driver \"nonexistent\": [^\n]+\\); "
+                  "to play the show without sound, start it with SDL_AUDIODRIVER=dummy\n$"),
+       false},
       {"no display driver", {{"SDL_VIDEODRIVER", "nonexistent"}}, true, true, {},
-       std::regex("^intro: cannot [^\n]+\n$"), false},
+       std::regex("^intro_windowed: cannot [^\n]+\n$"), false},
       {"no X display", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, true, true,
-       {}, std::regex("^intro: cannot [^\n]+\n$"), false},
+       {}, std::regex("^intro_windowed: cannot [^\n]+\n$"), false},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
