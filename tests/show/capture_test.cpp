@@ -210,8 +210,15 @@ TEST(CaptureVideo, VideoFilesHaveTheRangeAndAreTheSameOnEveryRun) {
   EXPECT_EQ(dir.Listing(), ContentAnd({"a.mkv", "a.mp4", "b.mkv", "b.mp4"}));
 }
 
+// FNV-1a 64 of the whole show's sound.wav at 5000/1001 fps: the sound is the same on every
+// machine (the MP3 decoder is chosen by name, the mixer is integer and float code without
+// library calls), so any change of it is a change of the soundtrack, the mixer or the music's
+// timing. When intended, regenerate it on purpose:
+//   cd build/show && ./capture --fps 5000/1001 --scale 1 all/   (then FNV-1a of all/sound.wav)
+constexpr uint64_t GOLDEN_SOUND = 0x0a8b53b5d3d4689full;
+
 // The whole show at a fractional rate: the frames run on through the music's closing fade (the
-// last picture held), and the sound is as long as the frames to the sample.
+// last picture held), and the sound is as long as the frames to the sample and its golden bytes.
 TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
   SKIP_WITHOUT_CONTENT();
   ScratchDir dir("capture-whole");
@@ -224,6 +231,8 @@ TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
   EXPECT_GT(frames, LoadingFrames(rate) + MainLoopFrames(rate)) << "no frames for the closing fade";
   EXPECT_LT(rate.Seconds(frames - LoadingFrames(rate) - MainLoopFrames(rate)), 1.0);
   EXPECT_EQ(WavFrames(dir.path / "all/sound.wav"), SamplesBefore(frames, rate));
+  const std::string sound = FileText(dir.path / "all/sound.wav");
+  EXPECT_EQ(Hex(Fnv1a(FNV1A_START, sound.data(), sound.size())), Hex(GOLDEN_SOUND));
 }
 
 // A contact sheet of the first six seconds: the loading at -2 s, 0 s and 5 s in one row, each
