@@ -6,11 +6,13 @@
 
 const char DEFAULT_PRESET[] = "ultrafast";
 
+const char FLASH_WARNING[] = "contains flashing lights that may affect photosensitive viewers";
+
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
-    "               [--preset NAME] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N] --frame T OUTPUT.png\n"
-    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
+    "               [--preset NAME] [--gentle] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N] [--gentle] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
@@ -41,7 +43,13 @@ const char CAPTURE_USAGE[] =
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
     "                  one, each labelled with its show time\n"
+    "  --gentle        the gentle frames: every flash beyond three a second softened (the\n"
+    "                  show's frames blended or held), for places where flashes are not\n"
+    "                  allowed; flash_check --gentle measures them\n"
     "  --help          this text\n"
+    "\n"
+    "The show contains flashing lights that may affect photosensitive viewers: every video's\n"
+    "title and comment tags say so.\n"
     "\n"
     "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
 
@@ -140,6 +148,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.noLoading = true;
     } else if (a == "--lossless") {
       o.lossless = true;
+    } else if (a == "--gentle") {
+      o.gentle = true;
     } else if (a == "--sheet") {
       sheet = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {

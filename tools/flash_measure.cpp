@@ -45,11 +45,11 @@ const char* FlashRegionName(int region) {
   return region >= 0 && region < FLASH_REGIONS ? NAMES[region] : "?";
 }
 
-uint16_t LinearOf(uint8_t v) { return TheTables().linear[v]; }
-uint8_t SrgbOf(uint16_t linear) { return TheTables().srgb[linear]; }
+const uint16_t* LinearTable() { return TheTables().linear; }
+const uint8_t* SrgbTable() { return TheTables().srgb; }
 
 FlashLevels MeasureFlashLevels(const uint32_t* frame) {
-  const uint16_t* lin = TheTables().linear;
+  const uint16_t* lin = LinearTable();
   // Luminance weights 0.2126, 0.7152, 0.0722 in 16.16 (they sum to 65536): a pixel's Y is
   // at most 65535 * 65536, and a region's sum fits 64 bits many times over.
   constexpr uint32_t WR = 13933, WG = 46871, WB = 4732;

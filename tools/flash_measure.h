@@ -36,10 +36,10 @@ constexpr int FLASHES_ALLOWED = 3;  // a second
 // "top-left" ... "bottom-right", "whole".
 const char* FlashRegionName(int region);
 
-// Linear light of an 8-bit sRGB channel value, 0..65535.
-uint16_t LinearOf(uint8_t v);
-// The 8-bit sRGB value whose linear light is nearest to `linear` (0..65535).
-uint8_t SrgbOf(uint16_t linear);
+// Linear light of each 8-bit sRGB channel value, 0..65535 (256 entries).
+const uint16_t* LinearTable();
+// The 8-bit sRGB value whose linear light is nearest to each linear value (65536 entries).
+const uint8_t* SrgbTable();
 
 // Column and row of the grid for x and y.
 inline int FlashColumn(int x) { return x * FLASH_GRID / FLASH_FRAME_W; }

@@ -102,6 +102,8 @@ void GentleFrames::Step(const FlashLevels& levels, double seconds) {
 // the cells' centres; a weight of 1 takes the new pixel and 0 the last one as they are.
 void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t* out) const {
   const Interpolation &columns = Columns(), &rows = Rows();
+  const uint16_t* linear = LinearTable();
+  const uint8_t* srgb = SrgbTable();
   for (int y = 0; y < FLASH_FRAME_H; ++y) {
     const int row = rows.cell[y], down = rows.share[y];
     int across[FLASH_GRID];  // this line's weight at each column's centre, 4.20
@@ -120,10 +122,8 @@ void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t
       } else {
         uint32_t pixel = 0;
         for (int shift = 0; shift < 24; shift += 8) {
-          const int from = LinearOf(static_cast<uint8_t>(was >> shift));
-          const int to = LinearOf(static_cast<uint8_t>(now >> shift));
-          const int mixed = from + a * (to - from) / ALPHA_ONE;
-          pixel |= static_cast<uint32_t>(SrgbOf(static_cast<uint16_t>(mixed))) << shift;
+          const int from = linear[(was >> shift) & 0xFF], to = linear[(now >> shift) & 0xFF];
+          pixel |= static_cast<uint32_t>(srgb[from + a * (to - from) / ALPHA_ONE]) << shift;
         }
         out[base + x] = pixel;
       }
