@@ -17,8 +17,18 @@
 #include "content/song.h"
 #include "content/text.h"
 #include "content/words.h"
+#include "launch/command_line.h"
 
 namespace {
+
+const char USAGE[] =
+    "usage: content_builder DEJAVU-FONT-DIR SHOW-DIR CONTACT-SHEET.png\n"
+    "\n"
+    "Draws the show's pictures and word pictures with the DejaVu fonts, builds the mesh, composes\n"
+    "and encodes the soundtrack, and writes SHOW-DIR/data.pak, \"SHOW-DIR/dralvenk - quenthrix.mp3\"\n"
+    "and the contact sheet of every picture. The same bytes on every machine.\n"
+    "\n"
+    "  --help      this text; --version the version\n";
 
 // Written beside the target and renamed over it, so an interrupted build never leaves a
 // truncated file that looks up to date.
@@ -50,11 +60,8 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr, "usage: content_builder <dejavu-font-dir> <show-dir> <contact-sheet.png>\n");
-    return 2;
-  }
-  const std::string fontDir = argv[1], showDir = argv[2], sheetPath = argv[3];
+  const ParsedArguments args = ParseArgumentsOrExit("content_builder", argc, argv, {}, USAGE, 3, 3);
+  const std::string fontDir = args.operands[0], showDir = args.operands[1], sheetPath = args.operands[2];
   const auto started = std::chrono::steady_clock::now();
 
   Fonts fonts;

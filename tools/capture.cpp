@@ -534,10 +534,12 @@ int CaptureVideo(const CaptureOptions& o) {
 int main(int argc, char** argv) {
   CaptureOptions o;
   std::string error;
-  if (!ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), &o, &error)) Fail(error, 2);
-  if (o.help) {
-    std::fputs(CAPTURE_USAGE, stdout);
-    return 0;
+  if (!ParseCaptureOptions(std::vector<std::string>(argv + 1, argv + argc), &o, &error))
+    ExitWithUsageError("capture", error);
+  if (o.help || o.version) {
+    if (o.help) std::fputs(CAPTURE_USAGE, stdout);
+    if (o.version) std::printf("capture %s\n", ProgramVersion());
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
   CheckContent();
   switch (o.mode) {

@@ -1,8 +1,7 @@
 #include "tools/capture_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "launch/command_line.h"
+
 
 const char DEFAULT_PRESET[] = "ultrafast";
 
@@ -46,12 +45,18 @@ const char CAPTURE_USAGE[] =
     "  --gentle        the gentle frames: every flash beyond three a second softened (the\n"
     "                  show's frames blended or held), for places where flashes are not\n"
     "                  allowed; flash_check --gentle measures them\n"
-    "  --help          this text\n"
+    "  --help          this text; --version the version. Options take --name value or --name=value\n"
     "\n"
     "The show contains flashing lights that may affect photosensitive viewers: every video's\n"
     "title and comment tags say so.\n"
     "\n"
     "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+
+const std::vector<OptionSpec> CAPTURE_OPTIONS = {
+    {"--fps", true},         {"--scale", true},    {"--from", true},  {"--to", true},
+    {"--preset", true},      {"--frame", true},    {"--no-loading", false},
+    {"--lossless", false},   {"--sheet", false},   {"--gentle", false},
+};
 
 namespace {
 
@@ -65,26 +70,12 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return true;
 }
 
-bool ParseInteger(const std::string& text, long long* out) {
-  if (text.empty() || text[0] == '+' || text[0] == '-' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  *out = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
-bool ParseSeconds(const std::string& text, double* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(*out) && std::fabs(*out) < 1e6;
-}
-
 bool ParseRate(const std::string& text, FrameRate* out) {
   const size_t slash = text.find('/');
   long long num = 0, den = 1;
-  if (!ParseInteger(text.substr(0, slash), &num)) return false;
-  if (slash != std::string::npos && !ParseInteger(text.substr(slash + 1), &den)) return false;
+  const long long big = 1LL << 40;
+  if (!ParseWholeNumber(text.substr(0, slash), 0, big, &num)) return false;
+  if (slash != std::string::npos && !ParseWholeNumber(text.substr(slash + 1), 0, big, &den)) return false;
   // Bounded so that SamplesBefore's frame * 44100 * den stays far inside 64 bits.
   if (num < 1 || den < 1 || den > 1000000 || num > 240 * den || num < den) return false;
   out->num = num;
@@ -104,26 +95,24 @@ bool KnownPreset(const std::string& name) {
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out, std::string* error) {
   CaptureOptions o;
   bool scaleGiven = false, frameGiven = false, sheet = false, presetGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = a == "--fps" || a == "--scale" || a == "--from" || a == "--to" || a == "--preset" ||
-                            a == "--frame";
-    if (takesValue && i + 1 >= args.size()) {
-      *error = a + " needs a value";
-      return false;
-    }
-    const std::string value = takesValue ? args[++i] : std::string();
+  ParsedArguments parsed;
+  if (!ParseArguments(args, CAPTURE_OPTIONS, &parsed, error)) return false;
+  if (parsed.help || parsed.version) {
+    out->help = parsed.help;
+    out->version = parsed.version;
+    return true;
+  }
+  for (const ParsedOption& option : parsed.options) {
+    const std::string& a = option.name;
+    const std::string& value = option.value;
     long long number = 0;
-    if (a == "--help" || a == "-h") {
-      out->help = true;
-      return true;
-    } else if (a == "--fps") {
+    if (a == "--fps") {
       if (!ParseRate(value, &o.fps)) {
         *error = "--fps " + value + ": give N or N/M frames per second, from 1 to 240";
         return false;
       }
     } else if (a == "--scale") {
-      if (!ParseInteger(value, &number) || number < 1 || number > 6) {
+      if (!ParseWholeNumber(value, 1, 6, &number)) {
         *error = "--scale " + value + ": give a whole number from 1 to 6";
         return false;
       }
@@ -152,19 +141,16 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.gentle = true;
     } else if (a == "--sheet") {
       sheet = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      *error = "unknown option " + a + " (capture --help lists them)";
-      return false;
-    } else if (o.output.empty() && !a.empty()) {
-      o.output = a;
-    } else {
-      *error = "one output only: " + o.output + " and " + a;
-      return false;
     }
   }
+  if (parsed.operands.size() > 1) {
+    *error = "one output only: " + parsed.operands[0] + " and " + parsed.operands[1];
+    return false;
+  }
+  if (!parsed.operands.empty()) o.output = parsed.operands[0];
 
   if (o.output.empty()) {
-    *error = "no OUTPUT given (capture --help)";
+    *error = "no OUTPUT given";
     return false;
   }
   if (frameGiven && sheet) {

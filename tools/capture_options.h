@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "launch/command_line.h"
 #include "tools/show_schedule.h"
 
 enum class CaptureMode { VIDEO, FRAME, SHEET };
@@ -23,10 +24,11 @@ struct CaptureOptions {
   bool lossless = false;
   bool gentle = false;  // the gentle frames (tools/gentle_frames.h)
   std::string preset;  // x264 preset; empty: the tool's default
-  bool help = false;
+  bool help = false, version = false;
 };
 
 extern const char CAPTURE_USAGE[];
+extern const std::vector<OptionSpec> CAPTURE_OPTIONS;
 
 // What every video's title and comment tags say before anything else.
 extern const char FLASH_WARNING[];
@@ -36,5 +38,6 @@ extern const char FLASH_WARNING[];
 extern const char DEFAULT_PRESET[];
 
 // Parses the arguments after the program name. On a mistake returns false with a one-line
-// *error (no "capture:" prefix, no newline). --help sets help and returns true.
+// *error (no "capture:" prefix, no newline). --help and --version set help or version and
+// return true.
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out, std::string* error);

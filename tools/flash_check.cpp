@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/manifest.h"
+#include "launch/command_line.h"
 #include "tools/contact_sheet.h"
 #include "tools/flash_measure.h"
 #include "tools/gentle_frames.h"
@@ -57,13 +58,16 @@ const char USAGE[] =
     "  --per-second     also print each whole second's flashes in every region\n"
     "  --sheet FILE.png write a contact sheet of softened moments: pairs of thumbnails, the\n"
     "                   show's frame and its gentle form, labelled with the show time\n"
-    "  --help           this text\n"
+    "  --help           this text; --version the version. Options take --name value or\n"
+    "                   --name=value\n"
     "\n"
     "Exit status: 0 nothing over the limit, 1 some stretch over it, 2 a bad command line or a\n"
     "show that cannot run.\n";
 
+constexpr const char* PROGRAM = "flash_check";
+
 [[noreturn]] void Fail(const std::string& message) {
-  std::fprintf(stderr, "flash_check: %s\n", message.c_str());
+  std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
   std::exit(2);
 }
 
@@ -75,58 +79,33 @@ struct Options {
   std::string sheet;
 };
 
-double Seconds(const std::string& option, const std::string& text) {
-  char* end = nullptr;
-  errno = 0;
-  const double value = std::strtod(text.c_str(), &end);
-  if (text.empty() || *end != '\0' || errno != 0 || !std::isfinite(value) || std::fabs(value) > 1e6)
-    Fail(option + " " + text + ": give a time in seconds, such as 12.5");
-  return value;
-}
-
 Options Parse(int argc, char** argv) {
+  const ParsedArguments args = ParseArgumentsOrExit(
+      PROGRAM, argc, argv,
+      {{"--fps", true}, {"--from", true}, {"--to", true}, {"--gentle", false}, {"--per-second", false}, {"--sheet", true}},
+      USAGE);
   Options o;
-  for (int i = 1; i < argc; ++i) {
-    std::string name = argv[i], value;
-    const size_t equals = name.find('=');
-    const bool inlineValue = name.rfind("--", 0) == 0 && equals != std::string::npos;
-    if (inlineValue) {
-      value = name.substr(equals + 1);
-      name = name.substr(0, equals);
-    }
-    const bool takesValue = name == "--fps" || name == "--from" || name == "--to" || name == "--sheet";
-    if (takesValue && !inlineValue) {
-      if (i + 1 >= argc) Fail(name + " needs a value");
-      value = argv[++i];
-    } else if (!takesValue && inlineValue) {
-      Fail(name + " takes no value");
-    }
-    if (name == "--help" || name == "-h") {
-      std::fputs(USAGE, stdout);
-      std::exit(0);
-    } else if (name == "--fps") {
-      char* end = nullptr;
-      const long fps = std::strtol(value.c_str(), &end, 10);
-      if (value.empty() || *end != '\0' || fps < 1 || fps > 240) Fail("--fps " + value + ": give 1 to 240");
+  for (const ParsedOption& a : args.options) {
+    long long fps = 0;
+    if (a.name == "--fps") {
+      if (!ParseWholeNumber(a.value, 1, 240, &fps)) ExitWithUsageError(PROGRAM, "--fps " + a.value + ": give 1 to 240");
       o.fps = static_cast<int>(fps);
-    } else if (name == "--from") {
-      o.from = Seconds(name, value);
-      o.fromGiven = true;
-    } else if (name == "--to") {
-      o.to = Seconds(name, value);
-      o.toGiven = true;
-    } else if (name == "--gentle") {
+    } else if (a.name == "--from" || a.name == "--to") {
+      const bool from = a.name == "--from";
+      if (!ParseSeconds(a.value, from ? &o.from : &o.to))
+        ExitWithUsageError(PROGRAM, a.name + " " + a.value + ": give a time in seconds, such as 12.5");
+      (from ? o.fromGiven : o.toGiven) = true;
+    } else if (a.name == "--gentle") {
       o.gentle = true;
-    } else if (name == "--per-second") {
+    } else if (a.name == "--per-second") {
       o.perSecond = true;
-    } else if (name == "--sheet") {
-      if (value.size() < 5 || value.compare(value.size() - 4, 4, ".png") != 0) Fail("--sheet " + value + ": name a .png");
-      o.sheet = value;
-    } else {
-      Fail("unknown argument " + name + " (flash_check --help lists the options)");
+    } else if (a.name == "--sheet") {
+      if (a.value.size() < 5 || a.value.compare(a.value.size() - 4, 4, ".png") != 0)
+        ExitWithUsageError(PROGRAM, "--sheet " + a.value + ": name a .png");
+      o.sheet = a.value;
     }
   }
-  if (o.fromGiven && o.toGiven && o.to <= o.from) Fail("--to must be later than --from");
+  if (o.fromGiven && o.toGiven && o.to <= o.from) ExitWithUsageError(PROGRAM, "--to must be later than --from");
   return o;
 }
 
