@@ -15,26 +15,31 @@ constexpr double LUMINANCE_MARGIN = 0.01, RED_MARGIN = 2.0;
 constexpr int HALVINGS = 4;
 constexpr int ALPHA_ONE = 4096;  // blend weights in 4.12 fixed point
 
-// Cell blend weights are interpolated between the cells' centres: for each x (or y) the cell
-// before it and the share, 0..256 (8.8), of the one after it.
+// Each cell blends by its own weight, changing to its neighbour's across a band of BAND
+// pixels centred on the border between them: for each x (or y) the cell before it and the
+// share, 0..256 (8.8), of the one after it.
+constexpr int BAND = 32;
+
 struct Interpolation {
   int cell[FLASH_FRAME_W];
   int share[FLASH_FRAME_W];
 };
 
 void Interpolate(int size, Interpolation* out) {
-  const double pitch = static_cast<double>(size) / FLASH_GRID;
+  auto start = [size](int cell) { return (cell * size + FLASH_GRID - 1) / FLASH_GRID; };
   for (int p = 0; p < size; ++p) {
-    const double at = (p + 0.5) / pitch - 0.5;  // in cells, 0 at the first cell's centre
-    if (at <= 0) {
-      out->cell[p] = 0;
-      out->share[p] = 0;
-    } else if (at >= FLASH_GRID - 1) {
-      out->cell[p] = FLASH_GRID - 2;
-      out->share[p] = 256;
+    const int k = p * FLASH_GRID / size;
+    const int below = start(k) - BAND / 2, above = start(k + 1) - BAND / 2;  // bands' first pixels
+    auto share = [&](int bandStart) { return ((p - bandStart) * 256 + 128 + BAND / 2) / BAND; };
+    if (k < FLASH_GRID - 1 && p >= above) {
+      out->cell[p] = k;
+      out->share[p] = share(above);
+    } else if (k > 0 && p < start(k) + BAND / 2) {
+      out->cell[p] = k - 1;
+      out->share[p] = share(below);
     } else {
-      out->cell[p] = static_cast<int>(at);
-      out->share[p] = static_cast<int>(std::lround((at - out->cell[p]) * 256));
+      out->cell[p] = k < FLASH_GRID - 1 ? k : k - 1;
+      out->share[p] = k < FLASH_GRID - 1 ? 0 : 256;
     }
   }
 }
@@ -110,10 +115,14 @@ void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t
     for (int c = 0; c < FLASH_GRID; ++c)
       across[c] = alpha[row * FLASH_GRID + c] * (256 - down) + alpha[(row + 1) * FLASH_GRID + c] * down;
     const size_t base = static_cast<size_t>(y) * FLASH_FRAME_W;
+    const int own = FlashRow(y) * FLASH_GRID;
     for (int x = 0; x < FLASH_FRAME_W; ++x) {
       const int c = columns.cell[x], right = columns.share[x];
-      const int a = static_cast<int>((static_cast<int64_t>(across[c]) * (256 - right) +
-                                      static_cast<int64_t>(across[c + 1]) * right) >> 16);
+      // Never above the pixel's own cell's weight: the band's ramp lies on the side that may
+      // change more, so a cell held back is held back to its edges.
+      const int a = std::min(alpha[own + FlashColumn(x)],
+                             static_cast<int>((static_cast<int64_t>(across[c]) * (256 - right) +
+                                               static_cast<int64_t>(across[c + 1]) * right) >> 16));
       const uint32_t now = frame[base + x], was = out_[base + x];
       if (a >= ALPHA_ONE || now == was) {
         out[base + x] = now;
@@ -165,11 +174,14 @@ const uint32_t* GentleFrames::Apply(const uint32_t* frame, double seconds) {
       Step(got, seconds);
       return out_.data();
     }
+    // The failing cells first; their neighbours too once that has not been enough, since a
+    // cell's edges take part of their weights from the cells beside it.
+    const int reach = attempt < HALVINGS / 2 ? 0 : 1;
     for (int c = 0; c < CELLS; ++c) {
       bool halve = failing[FLASH_WHOLE];
       for (int r = 0; r < CELLS && !halve; ++r)
-        halve = failing[r] && std::abs(c / FLASH_GRID - r / FLASH_GRID) <= 1 &&
-                std::abs(c % FLASH_GRID - r % FLASH_GRID) <= 1;
+        halve = failing[r] && std::abs(c / FLASH_GRID - r / FLASH_GRID) <= reach &&
+                std::abs(c % FLASH_GRID - r % FLASH_GRID) <= reach;
       if (halve) alpha[c] /= 2;
     }
   }
