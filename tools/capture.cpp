@@ -28,7 +28,9 @@
 #include "tools/capture_progress.h"
 #include "tools/contact_sheet.h"
 #include "tools/ffmpeg_encoder.h"
+#include "app/show_constants.h"
 #include "tools/frame_convert.h"
+#include "tools/gentle_frames.h"
 #include "tools/headless_show.h"
 #include "tools/picture_files.h"
 #include "tools/show_schedule.h"
@@ -124,17 +126,28 @@ int64_t ShownFrameAt(double t, FrameRate rate, const char* option) {
   return frame;
 }
 
+// The frame to write: the show's own, or its gentle form. The gentle frames depend on every
+// frame before, so every shown frame must pass here, in order.
+const uint32_t* Frame(const HeadlessFrame& f, FrameRate rate, GentleFrames* gentle) {
+  return gentle ? gentle->Apply(f.frame, TimeOfFrame(f.index, rate)) : f.frame;
+}
+
 // Runs the show without its sound until the frames `wanted` (ascending indices) have been
-// shown, handing each to take; ends the tool if interrupted first, with nothing written.
-void VisitFrames(FrameRate rate, const std::vector<int64_t>& wanted,
+// shown, handing each (gentle or not) to take; ends the tool if interrupted first, with
+// nothing written.
+void VisitFrames(FrameRate rate, bool gentle, const std::vector<int64_t>& wanted,
                  const std::function<void(const HeadlessFrame&)>& take) {
   CatchInterrupts();
   size_t next = 0;
+  GentleFrames softener;
   HeadlessOptions h = ShowAt(rate, false);
   h.onFrame = [&](const HeadlessFrame& f) {
     if (interrupted || next == wanted.size()) return false;  // frames may come after the stop
-    if (!f.frame || f.index != wanted[next]) return true;
-    take(f);
+    if (!f.frame) return true;
+    HeadlessFrame written = f;
+    written.frame = Frame(f, rate, gentle ? &softener : nullptr);
+    if (f.index != wanted[next]) return true;
+    take(written);
     return ++next < wanted.size();
   };
   RunHeadlessShow(h);
@@ -154,7 +167,7 @@ int CaptureFrame(const CaptureOptions& o) {
   const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
   CheckOutputFile(o.output);
   std::vector<uint32_t> picture(static_cast<size_t>(o.width) * o.height);
-  VisitFrames(o.fps, {target}, [&](const HeadlessFrame& f) { OutputPicture(f.frame, o, picture.data()); });
+  VisitFrames(o.fps, o.gentle, {target}, [&](const HeadlessFrame& f) { OutputPicture(f.frame, o, picture.data()); });
   std::string error;
   if (!WritePng(o.output, picture.data(), o.width, o.height, 6, &error)) Fail(error);
   std::printf("capture: the frame at %s (frame %lld) written to %s\n",
@@ -181,7 +194,7 @@ int CaptureSheet(const CaptureOptions& o) {
   if (wanted.empty()) Fail("--from and --to leave no frame for the sheet", 2);
   CheckOutputFile(o.output);
   std::vector<SheetCell> cells;
-  VisitFrames(o.fps, wanted, [&](const HeadlessFrame& f) {
+  VisitFrames(o.fps, o.gentle, wanted, [&](const HeadlessFrame& f) {
     char label[32];
     std::snprintf(label, sizeof label, "%.2f s", TimeOfFrame(f.index, o.fps));
     cells.push_back({label, Thumbnail(f.frame)});
@@ -299,6 +312,11 @@ class VideoSink : public FrameSink {
     }
     // Upload sites start playing sooner with the index at the front.
     if (o_.kind == OutputKind::MP4) a.insert(a.end(), {"-movflags", "+faststart"});
+    // The warning travels with the file, where players and upload sites show it.
+    const std::string warning = std::string("Warning: ") + FLASH_WARNING + ".";
+    a.insert(a.end(), {"-metadata", std::string("title=") + WINDOW_TITLE + " (" + FLASH_WARNING + ")", "-metadata",
+                       "comment=" + warning +
+                           (o_.gentle ? " Gentle version: every flash beyond three a second is softened." : "")});
     // No dates, random identifiers or version strings: the same input gives the same bytes.
     a.insert(a.end(), {"-fflags", "+bitexact", "-map_metadata", "-1", "-f",
                        o_.kind == OutputKind::MP4 ? "mp4" : "matroska", "-y", temp_});
@@ -446,6 +464,7 @@ int CaptureVideo(const CaptureOptions& o) {
   int64_t written = 0;
   std::string error;
   bool failed = false;
+  GentleFrames gentle;
   std::vector<uint32_t> lastShown;
   std::vector<int16_t> fade;
   auto write = [&](int64_t index, const uint32_t* frame, const int16_t* audio, int64_t samples) {
@@ -470,9 +489,10 @@ int CaptureVideo(const CaptureOptions& o) {
       failed = true;
       return false;
     }
-    if (f.index == shownEnd - 1) lastShown.assign(f.frame, f.frame + FRAME_W * FRAME_H);
+    const uint32_t* frame = Frame(f, rate, o.gentle ? &gentle : nullptr);
+    if (f.index == shownEnd - 1) lastShown.assign(frame, frame + FRAME_W * FRAME_H);
     if (f.index >= first && f.index < end)
-      write(f.index, f.frame, f.audio, f.audioFrames);
+      write(f.index, frame, f.audio, f.audioFrames);
     else
       progress.Update(written, f.index + 1);
     return f.index + 1 < end;
