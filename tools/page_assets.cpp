@@ -3,7 +3,8 @@
 //
 //   page_assets page TEMPLATE OUTPUT      the page with its @TOKENS@ filled from the event's
 //                                         facts (app/show_constants.h): title, description,
-//                                         the facts as HTML, the schema.org Event as JSON-LD
+//                                         the facts as HTML, the schema.org Event as JSON-LD;
+//                                         and the release's video and archive names
 //   page_assets card FRAME.png OUTPUT.png the link preview, 1200x630: the canvas of a frame the
 //                                         capture tool wrote at --scale 1, each canvas pixel
 //                                         3x3, centred on black
@@ -156,6 +157,8 @@ bool MakePage(const std::string& templatePath, const std::string& outputPath) {
       {"@DESCRIPTION@", Html(f.description)},
       {"@FACTS@", FactsHtml(f)},
       {"@JSON_LD@", EventJsonLd(f)},
+      {"@RELEASE_VIDEO@", Html(INTRO_RELEASE_VIDEO)},
+      {"@RELEASE_ARCHIVE@", Html(INTRO_RELEASE_ARCHIVE)},
   };
   for (const auto& [token, value] : tokens) {
     size_t at = page.find(token);

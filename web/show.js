@@ -23,12 +23,6 @@ const MUSIC_NAME = 'dralvenk - quenthrix.mp3';
 const PACK_NAME = 'data.pak';
 const FRAME_W = 640, FRAME_H = 480;
 const VK_ESCAPE = 0x1b;
-// Offered at the end when the folder the page is served from holds them.
-const RELEASE_LINKS = [
-  { file: 'invitation.mp4', text: 'watch the video' },
-  { file: 'invitation-linux.tar.gz', text: 'download the show for Linux' },
-];
-
 const params = new URLSearchParams(location.search);
 const testMode = params.has('frame');
 const pictureMode = params.has('pictures');
@@ -378,9 +372,10 @@ function runtimeReady() {
   return new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
 }
 
-// ---- The gentle version: the show's flash softening, where the program offers it.
+// ---- The gentle version: the program's softened flashes (WebSetGentle), asked for before the
+// start and whenever the switch changes.
 function applyGentle() {
-  if (window.Module && typeof Module._intro_set_gentle === 'function') Module._intro_set_gentle(gentleSwitch.checked ? 1 : 0);
+  if (window.Module && typeof Module._WebSetGentle === 'function') Module._WebSetGentle(gentleSwitch.checked ? 1 : 0);
 }
 gentleSwitch.checked = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
 gentleSwitch.addEventListener('change', applyGentle);
@@ -403,18 +398,24 @@ document.addEventListener('visibilitychange', () => {
   if (document.visibilityState === 'visible' && currentState() === 'playing') keepAwake();
 });
 
-// ---- The end: replay, and the video and the desktop download where they are published.
+// ---- The end: replay, and the release's video and Linux archive where they are published:
+// beside the page's folder, as the release lays them out, or in it.
 function offerReleaseLinks() {
   const links = document.getElementById('links');
-  if (links.childElementCount) return;
-  for (const { file, text } of RELEASE_LINKS) {
-    fetch(encodeURI(file), { method: 'HEAD' }).then((response) => {
-      if (!response.ok) return;
+  if (links.dataset.offered) return;
+  links.dataset.offered = '1';
+  const offers = [[links.dataset.video, 'watch the video'], [links.dataset.archive, 'download the show for Linux']];
+  for (const [file, text] of offers) {
+    const found = ['../' + file, file].map((path) =>
+      fetch(encodeURI(path), { method: 'HEAD' }).then((r) => (r.ok ? path : null), () => null));
+    Promise.all(found).then((paths) => {
+      const path = paths.find((p) => p);
+      if (!path) return;
       const a = document.createElement('a');
-      a.href = encodeURI(file);
+      a.href = encodeURI(path);
       a.textContent = text;
       links.appendChild(a);
-    }).catch(() => {});
+    });
   }
 }
 document.getElementById('replay').addEventListener('click', () => location.reload());

@@ -529,11 +529,17 @@ def main():
                 failures.append(f"phone: the fullscreen control is faded to {look['fullscreen']}")
             save_screenshot(browser, shots_dir, "web-start-phone.jpg", work, "390x844")
             browser.wait_for("webAudio.buffer !== null", "the soundtrack on the phone")
+            # The switch reaches the program at the start: its calls are recorded on the way.
+            browser.evaluate("window.gentleCalls = []; if (Module._WebSetGentle) { const set = Module._WebSetGentle;"
+                             " Module._WebSetGentle = (on) => { gentleCalls.push(on); set(on); }; }")
             x, y = button_centre(browser, "#play")
             browser.call("Input.dispatchTouchEvent", type="touchStart", touchPoints=[{"x": x, "y": y}])
             browser.call("Input.dispatchTouchEvent", type="touchEnd", touchPoints=[])
             browser.wait_for("document.body.dataset.state === 'playing' && Module._WebShowTime() > 0.5",
                              "the show's start after a tap")
+            gentle_calls = browser.evaluate("gentleCalls")
+            if gentle_calls[-1:] != [1]:
+                failures.append(f"phone: the program was not asked for the gentle frames at the start ({gentle_calls})")
             # Playing, the picture is whole in the middle of the screen, the facts gone.
             playing = os.path.join(work, "phone-playing.png")
             browser.screenshot(playing)
