@@ -8,9 +8,9 @@ const char DEFAULT_PRESET[] = "ultrafast";
 
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
-    "               [--preset NAME] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N] --frame T OUTPUT.png\n"
-    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
+    "               [--preset NAME] [--force] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N] [--force] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--force] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
@@ -41,9 +41,13 @@ const char CAPTURE_USAGE[] =
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
     "                  one, each labelled with its show time\n"
+    "  --force         replace an existing OUTPUT file (a link is replaced, not what it points\n"
+    "                  to); without it an existing file or link is refused\n"
     "  --help          this text\n"
     "\n"
-    "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+    "Ctrl+C (or SIGTERM, SIGHUP) stops early and keeps what was written so far as a playable\n"
+    "file (or nothing); a second one ends at once and removes the unfinished file. A full\n"
+    "disk ends the capture and removes the unfinished output.\n";
 
 namespace {
 
@@ -140,6 +144,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.noLoading = true;
     } else if (a == "--lossless") {
       o.lossless = true;
+    } else if (a == "--force") {
+      o.force = true;
     } else if (a == "--sheet") {
       sheet = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
