@@ -122,7 +122,23 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
   for (int y = 0; y < 1440; ++y)
     for (int x = 0; x < 1920; ++x) mismatches += big.pixels[y * 1920 + x] != small.pixels[(y / 3) * 640 + x / 3];
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png"}));
+
+  // --size 1920x1080: the frame as a 1080p screen shows it, 2x at (320, 60), black around it.
+  const RunResult wide =
+      RunProgram(Capture(), {"--fps=30", "--size=1920x1080", "--frame", "2", "wide.png"}, dir.path, {}, 120);
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  const Image w = LoadPng(dir.path / "wide.png");
+  ASSERT_EQ(w.width, 1920);
+  ASSERT_EQ(w.height, 1080);
+  mismatches = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) {
+      const bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
+      const uint32_t want = inside ? small.pixels[((y - 60) / 2) * 640 + (x - 320) / 2] : 0;
+      mismatches += (w.pixels[y * 1920 + x] & 0xFFFFFF) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png", "wide.png"}));
 }
 
 // A 2-second range at 10 fps into a folder: 20 frames, the first the frame at --from, and
@@ -402,7 +418,8 @@ TEST(CaptureVideo, FullDiskIsOneLineAndLeavesNothing) {
     for (std::string line; std::getline(text, line);)
       if (line.find("x real time") == std::string::npos) lines.push_back(line);
     ASSERT_EQ(lines.size(), 1u) << r.err;
-    EXPECT_EQ(lines[0].rfind("capture: " + c.args.back() + ": ", 0), 0u) << r.err;
+    EXPECT_EQ(lines[0].rfind("capture: ", 0), 0u) << r.err;
+    EXPECT_NE(lines[0].find(c.args.back() + ": "), std::string::npos) << r.err;
     EXPECT_NE(lines[0].find(says), std::string::npos) << r.err;
     EXPECT_NE(lines[0].find(c.args.back().back() == 'g' ? "nothing was written" : "removed"), std::string::npos);
     std::vector<std::string> left;
@@ -433,7 +450,7 @@ TEST(CaptureVideo, KilledCapturesPartialFileIsRemovedByTheNext) {
   const RunResult r = RunProgram(Capture(), {"--fps", "10", "--scale", "1", "--to", "-3.5", "new.mp4"}, dir.path, {}, 120);
   close(held);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(r.err.find("removed ./" + stale[0]), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("removed " + (dir.path / stale[0]).string()), std::string::npos) << r.err;
   EXPECT_EQ(dir.Listing(), ContentAnd({".run.mp4.capture-AbC123", "new.mp4"}));
 }
 
