@@ -1,4 +1,4 @@
 // intro: the show fullscreen at 640x480x32.
-#include "app/win_main.h"
+#include "launch/program_main.h"
 
-int main() { return WinMain(1); }
+int main(int argc, char** argv) { ProgramMain("intro", 1, argc, argv); }

@@ -1,4 +1,4 @@
 // intro_windowed: the show in an overlapped window on the desktop.
-#include "app/win_main.h"
+#include "launch/program_main.h"
 
-int main() { return WinMain(0); }
+int main(int argc, char** argv) { ProgramMain("intro_windowed", 0, argc, argv); }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/program_name.h"
+
 int quitRequested = 0;
 HWND windowHandle = nullptr;
 IDirectDraw* directDraw = nullptr;
@@ -117,7 +119,7 @@ void GLWindow::Fail(const char* what, const char* reason) {
 void ToggleFullscreen(HWND window) {
   const bool fullscreen = !IsWindowFullscreen(window);
   if (!SetWindowFullscreen(window, fullscreen)) {
-    std::fprintf(stderr, "intro: cannot switch to %s: %s\n", fullscreen ? "fullscreen" : "a window",
+    std::fprintf(stderr, "%s: cannot switch to %s: %s\n", ProgramName(), fullscreen ? "fullscreen" : "a window",
                  WindowSystemError());
     return;  // the show goes on as it was
   }

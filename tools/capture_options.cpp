@@ -1,20 +1,22 @@
 #include "tools/capture_options.h"
 
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
+#include "launch/command_line.h"
+
 
 const char DEFAULT_PRESET[] = "ultrafast";
 
+const char FLASH_WARNING[] = "contains flashing lights that may affect photosensitive viewers";
+
 const char CAPTURE_USAGE[] =
-    "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
-    "               [--preset NAME] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N] --frame T OUTPUT.png\n"
-    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
+    "usage: capture [--fps N|N/M] [--scale N | --size WxH] [--from T] [--to T] [--no-loading]\n"
+    "               [--lossless] [--preset NAME] [--gentle] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N | --size WxH] [--gentle] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
-    "Run it in the folder that holds data.pak and the soundtrack (build/show).\n"
+    "It uses data.pak and the soundtrack of the working folder (build/show) when it holds them,\n"
+    "else the copies installed with it.\n"
     "\n"
     "OUTPUT\n"
     "  NAME.mp4        H.264 video with AAC sound (needs ffmpeg)\n"
@@ -28,6 +30,10 @@ const char CAPTURE_USAGE[] =
     "\n"
     "  --fps N|N/M     frames per second, 1 to 240; fractions are exact (60000/1001). Default 60\n"
     "  --scale N       every pixel of the 640x480 frame becomes NxN, 1 to 6. Default 2 (1280x960)\n"
+    "  --size WxH      a picture of W by H pixels (even, 16x16 to 7680x4320) with the frame placed\n"
+    "                  as the programs place it on a screen that size: the largest whole scale\n"
+    "                  when it fills 85% of the largest 4:3 fit, else that fit, centred on black\n"
+    "                  (1920x1080: the frame at 2x, 1280x960, with black around it)\n"
     "  --from T        first frame written; the frames before it are rendered (the show carries\n"
     "                  state from frame to frame) but not written, and the sound starts at T.\n"
     "                  Default: the loading's first frame\n"
@@ -41,9 +47,21 @@ const char CAPTURE_USAGE[] =
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
     "                  one, each labelled with its show time\n"
-    "  --help          this text\n"
+    "  --gentle        the gentle frames: every flash beyond three a second softened (the\n"
+    "                  show's frames blended or held), for places where flashes are not\n"
+    "                  allowed; flash_check --gentle measures them\n"
+    "  --help          this text; --version the version. Options take --name value or --name=value\n"
+    "\n"
+    "The show contains flashing lights that may affect photosensitive viewers: every video's\n"
+    "title and comment tags say so.\n"
     "\n"
     "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+
+const std::vector<OptionSpec> CAPTURE_OPTIONS = {
+    {"--fps", true},         {"--scale", true},    {"--size", true},  {"--from", true},  {"--to", true},
+    {"--preset", true},      {"--frame", true},    {"--no-loading", false},
+    {"--lossless", false},   {"--sheet", false},   {"--gentle", false},
+};
 
 namespace {
 
@@ -57,30 +75,28 @@ bool EndsWith(const std::string& s, const std::string& tail) {
   return true;
 }
 
-bool ParseInteger(const std::string& text, long long* out) {
-  if (text.empty() || text[0] == '+' || text[0] == '-' || text[0] == ' ') return false;
-  errno = 0;
-  char* end = nullptr;
-  *out = std::strtoll(text.c_str(), &end, 10);
-  return errno == 0 && *end == '\0';
-}
-
-bool ParseSeconds(const std::string& text, double* out) {
-  if (text.empty()) return false;
-  char* end = nullptr;
-  *out = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(*out) && std::fabs(*out) < 1e6;
-}
-
 bool ParseRate(const std::string& text, FrameRate* out) {
   const size_t slash = text.find('/');
   long long num = 0, den = 1;
-  if (!ParseInteger(text.substr(0, slash), &num)) return false;
-  if (slash != std::string::npos && !ParseInteger(text.substr(slash + 1), &den)) return false;
+  const long long big = 1LL << 40;
+  if (!ParseWholeNumber(text.substr(0, slash), 0, big, &num)) return false;
+  if (slash != std::string::npos && !ParseWholeNumber(text.substr(slash + 1), 0, big, &den)) return false;
   // Bounded so that SamplesBefore's frame * 44100 * den stays far inside 64 bits.
   if (num < 1 || den < 1 || den > 1000000 || num > 240 * den || num < den) return false;
   out->num = num;
   out->den = den;
+  return true;
+}
+
+// "WxH", both even (4:2:0 video halves them) and within the sizes players take.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  const size_t x = text.find('x');
+  long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseWholeNumber(text.substr(0, x), 16, 7680, &w) ||
+      !ParseWholeNumber(text.substr(x + 1), 16, 4320, &h) || w % 2 != 0 || h % 2 != 0)
+    return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }
 
@@ -96,31 +112,35 @@ bool KnownPreset(const std::string& name) {
 bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* out, std::string* error) {
   CaptureOptions o;
   bool scaleGiven = false, frameGiven = false, sheet = false, presetGiven = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const bool takesValue = a == "--fps" || a == "--scale" || a == "--from" || a == "--to" || a == "--preset" ||
-                            a == "--frame";
-    if (takesValue && i + 1 >= args.size()) {
-      *error = a + " needs a value";
-      return false;
-    }
-    const std::string value = takesValue ? args[++i] : std::string();
+  ParsedArguments parsed;
+  if (!ParseArguments(args, CAPTURE_OPTIONS, &parsed, error)) return false;
+  if (parsed.help || parsed.version) {
+    out->help = parsed.help;
+    out->version = parsed.version;
+    return true;
+  }
+  for (const ParsedOption& option : parsed.options) {
+    const std::string& a = option.name;
+    const std::string& value = option.value;
     long long number = 0;
-    if (a == "--help" || a == "-h") {
-      out->help = true;
-      return true;
-    } else if (a == "--fps") {
+    if (a == "--fps") {
       if (!ParseRate(value, &o.fps)) {
         *error = "--fps " + value + ": give N or N/M frames per second, from 1 to 240";
         return false;
       }
     } else if (a == "--scale") {
-      if (!ParseInteger(value, &number) || number < 1 || number > 6) {
+      if (!ParseWholeNumber(value, 1, 6, &number)) {
         *error = "--scale " + value + ": give a whole number from 1 to 6";
         return false;
       }
       o.scale = static_cast<int>(number);
       scaleGiven = true;
+    } else if (a == "--size") {
+      if (!ParseSize(value, &o.width, &o.height)) {
+        *error = "--size " + value + ": give WIDTHxHEIGHT in even pixels, from 16x16 to 7680x4320";
+        return false;
+      }
+      o.sized = true;
     } else if (a == "--from" || a == "--to" || a == "--frame") {
       double* target = a == "--from" ? &o.from : a == "--to" ? &o.to : &o.frameTime;
       if (!ParseSeconds(value, target)) {
@@ -140,21 +160,28 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.noLoading = true;
     } else if (a == "--lossless") {
       o.lossless = true;
+    } else if (a == "--gentle") {
+      o.gentle = true;
     } else if (a == "--sheet") {
       sheet = true;
-    } else if (!a.empty() && a[0] == '-' && a != "-") {
-      *error = "unknown option " + a + " (capture --help lists them)";
-      return false;
-    } else if (o.output.empty() && !a.empty()) {
-      o.output = a;
-    } else {
-      *error = "one output only: " + o.output + " and " + a;
-      return false;
     }
   }
+  if (parsed.operands.size() > 1) {
+    *error = "one output only: " + parsed.operands[0] + " and " + parsed.operands[1];
+    return false;
+  }
+  if (!parsed.operands.empty()) o.output = parsed.operands[0];
 
+  if (o.sized && scaleGiven) {
+    *error = "--scale and --size both set the picture's size: choose one";
+    return false;
+  }
+  if (!o.sized) {
+    o.width = 640 * o.scale;
+    o.height = 480 * o.scale;
+  }
   if (o.output.empty()) {
-    *error = "no OUTPUT given (capture --help)";
+    *error = "no OUTPUT given";
     return false;
   }
   if (frameGiven && sheet) {
@@ -190,8 +217,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       *error = "--frame takes one time: --from, --to and --no-loading are for videos and sheets";
       return false;
     }
-    if (o.mode == CaptureMode::SHEET && scaleGiven) {
-      *error = "--sheet has a fixed size: --scale is for videos and frames";
+    if (o.mode == CaptureMode::SHEET && (scaleGiven || o.sized)) {
+      *error = std::string("--sheet has a fixed size: ") + (o.sized ? "--size" : "--scale") + " is for videos and frames";
       return false;
     }
   } else {

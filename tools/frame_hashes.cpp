@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/show.h"
+#include "launch/command_line.h"
 #include "tools/fnv1a.h"
 #include "tools/headless_show.h"
 
@@ -70,10 +71,19 @@ void DumpFrame(const std::string& dir, int index, const uint32_t* frame) {
   std::fclose(out);
 }
 
-[[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: frame_hashes [--fps N] [--tables] [--every K] [--golden] [--dump DIR]\n");
-  std::exit(2);
-}
+const char USAGE[] =
+    "usage: frame_hashes [--fps N] [--tables] [--every K] [--golden] [--dump DIR]\n"
+    "\n"
+    "Runs the show headless on a virtual clock and prints what identifies a run: the random\n"
+    "tables and FNV-1a hashes of chosen frames. Run it in the folder holding data.pak and the\n"
+    "soundtrack (build/show).\n"
+    "\n"
+    "  --fps N      frames per second, 1 to 240. Default 30 (the golden frames' rate)\n"
+    "  --tables     print the star and word offset tables drawn at start-up\n"
+    "  --every K    print every K-th frame\n"
+    "  --golden     print the golden frames (tests/show/golden_frames.txt)\n"
+    "  --dump DIR   also write every printed frame as DIR/frame_<n>.ppm\n"
+    "  --help       this text; --version the version\n";
 
 }  // namespace
 
@@ -84,25 +94,27 @@ int main(int argc, char** argv) {
   bool tables = false, golden = false, fpsGiven = false;
   int every = 0;
   std::string dumpDir;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--fps" && i + 1 < argc) {
-      options.fps = std::atoi(argv[++i]);
+  const ParsedArguments args = ParseArgumentsOrExit(
+      "frame_hashes", argc, argv,
+      {{"--fps", true}, {"--every", true}, {"--tables", false}, {"--dump", true}, {"--golden", false}}, USAGE);
+  for (const ParsedOption& o : args.options) {
+    long long number = 0;
+    if (o.name == "--fps") {
+      if (!ParseWholeNumber(o.value, 1, 240, &number)) ExitWithUsageError("frame_hashes", "--fps: give 1 to 240");
+      options.fps = static_cast<int>(number);
       fpsGiven = true;
-    } else if (a == "--every" && i + 1 < argc) {
-      every = std::atoi(argv[++i]);
-      if (every < 1) Usage();
-    } else if (a == "--tables") {
+    } else if (o.name == "--every") {
+      if (!ParseWholeNumber(o.value, 1, 1 << 30, &number))
+        ExitWithUsageError("frame_hashes", "--every: give a whole number from 1");
+      every = static_cast<int>(number);
+    } else if (o.name == "--tables") {
       tables = true;
-    } else if (a == "--dump" && i + 1 < argc) {
-      dumpDir = argv[++i];
-    } else if (a == "--golden") {
+    } else if (o.name == "--dump") {
+      dumpDir = o.value;
+    } else if (o.name == "--golden") {
       golden = true;
-    } else {
-      Usage();
     }
   }
-  if (options.fps < 1 || options.fps > 240) Usage();
   if (golden && fpsGiven && options.fps != GOLDEN_FPS) {
     std::fprintf(stderr, "frame_hashes: the golden frames are taken at %d fps\n", GOLDEN_FPS);
     return 2;

@@ -3,9 +3,9 @@
 // show's time and overall. Escape or the close button ends it early, as in the show.
 //   show_timing [--fullscreen]      (in the folder holding data.pak and the soundtrack)
 #include <cstdio>
-#include <cstring>
 
 #include "app/show.h"
+#include "launch/command_line.h"
 #include "platform/win32.h"
 
 namespace {
@@ -30,10 +30,21 @@ void Count(float t) {
   lastTime = t;
 }
 
+const char USAGE[] =
+    "usage: show_timing [--fullscreen]\n"
+    "\n"
+    "Runs the show in a real window, as intro_windowed does, and prints the frame rate reached\n"
+    "per five seconds of show time and overall. Run it in the folder holding data.pak and the\n"
+    "soundtrack (build/show). Escape or the close button ends it early.\n"
+    "\n"
+    "  --fullscreen   fullscreen, as intro\n"
+    "  --help         this text; --version the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int fullscreen = argc > 1 && std::strcmp(argv[1], "--fullscreen") == 0;
+  const ParsedArguments args = ParseArgumentsOrExit("show_timing", argc, argv, {{"--fullscreen", false}}, USAGE);
+  const int fullscreen = args.options.empty() ? 0 : 1;
   RunShow(fullscreen, {CountLoading, Count, nullptr});
   std::printf("loading: %d frames in 4 s; show: %d frames in %.2f s: %.1f fps\n", loadingFrames, totalFrames,
               lastTime, lastTime > 0 ? totalFrames / lastTime : 0.0f);

@@ -27,6 +27,7 @@
 
 #include "app/main_loop.h"
 #include "app/show_constants.h"
+#include "launch/command_line.h"
 #include "tools/headless_show.h"
 #include "tools/text_lines.h"
 
@@ -80,10 +81,17 @@ Reading Measure(const uint32_t* canvas, const TextLine& line) {
   return best;
 }
 
-[[noreturn]] void Usage() {
-  std::fprintf(stderr, "usage: text_readability [--fps N] [--dump DIR] [--at T]... [--frames]\n");
-  std::exit(2);
-}
+const char USAGE[] =
+    "usage: text_readability [--fps N] [--dump DIR] [--at T]... [--frames]\n"
+    "\n"
+    "Runs the show headless and reports, per picture of text, how long each line can be read.\n"
+    "Run it in the folder holding data.pak and the soundtrack (build/show).\n"
+    "\n"
+    "  --fps N      frames per second of the run, 1 to 240. Default 30\n"
+    "  --dump DIR   with --at: write the canvas nearest each time as DIR/t<T>.ppm\n"
+    "  --at T       a show time in seconds to dump (repeatable)\n"
+    "  --frames     print every measured frame's contrast and clarity\n"
+    "  --help       this text; --version the version\n";
 
 }  // namespace
 
@@ -95,21 +103,23 @@ int main(int argc, char** argv) {
   std::string dumpDir;
   std::vector<double> dumpTimes;
   bool frames = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--fps" && i + 1 < argc) {
-      options.fps = std::atoi(argv[++i]);
-    } else if (a == "--dump" && i + 1 < argc) {
-      dumpDir = argv[++i];
-    } else if (a == "--at" && i + 1 < argc) {
-      dumpTimes.push_back(std::atof(argv[++i]));
-    } else if (a == "--frames") {
+  const ParsedArguments args = ParseArgumentsOrExit(
+      "text_readability", argc, argv, {{"--fps", true}, {"--dump", true}, {"--at", true}, {"--frames", false}}, USAGE);
+  for (const ParsedOption& o : args.options) {
+    long long fps = 0;
+    double at = 0;
+    if (o.name == "--fps") {
+      if (!ParseWholeNumber(o.value, 1, 240, &fps)) ExitWithUsageError("text_readability", "--fps: give 1 to 240");
+      options.fps = static_cast<int>(fps);
+    } else if (o.name == "--dump") {
+      dumpDir = o.value;
+    } else if (o.name == "--at") {
+      if (!ParseSeconds(o.value, &at)) ExitWithUsageError("text_readability", "--at " + o.value + ": not a time");
+      dumpTimes.push_back(at);
+    } else if (o.name == "--frames") {
       frames = true;
-    } else {
-      Usage();
     }
   }
-  if (options.fps < 1 || options.fps > 240) Usage();
 
   // Windows of the timeline in which each picture is added (image slots of the work stack).
   std::vector<Shown> shown(4);

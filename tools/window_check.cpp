@@ -6,12 +6,11 @@
 // window must stay open after a close request) and exits 0.
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "app/show_constants.h"
 #include "display/gl_window.h"
+#include "launch/command_line.h"
 
 namespace {
 
@@ -26,19 +25,29 @@ uint32_t Pattern(int x, int y) {
   return 0xFFFF00;
 }
 
+const char USAGE[] =
+    "usage: window_check [--fullscreen] [--linger-ms N]\n"
+    "\n"
+    "Opens the program window and presents a test pattern every frame. Prints \"window ready\"\n"
+    "once the first frame is shown and \"quit requested\" on Escape or the close button, keeps\n"
+    "presenting for the linger time, then exits 0.\n"
+    "\n"
+    "  --fullscreen     fullscreen, as intro\n"
+    "  --linger-ms N    milliseconds to keep presenting after the quit request. Default 1500\n"
+    "  --help           this text; --version the version\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
   int fullscreen = 0;
-  long lingerMs = 1500;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--fullscreen") == 0) {
+  long long lingerMs = 1500;
+  const ParsedArguments args =
+      ParseArgumentsOrExit("window_check", argc, argv, {{"--fullscreen", false}, {"--linger-ms", true}}, USAGE);
+  for (const ParsedOption& o : args.options) {
+    if (o.name == "--fullscreen") {
       fullscreen = 1;
-    } else if (std::strcmp(argv[i], "--linger-ms") == 0 && i + 1 < argc) {
-      lingerMs = std::atol(argv[++i]);
-    } else {
-      std::fprintf(stderr, "usage: window_check [--fullscreen] [--linger-ms N]\n");
-      return 2;
+    } else if (!ParseWholeNumber(o.value, 0, 3600000, &lingerMs)) {
+      ExitWithUsageError("window_check", "--linger-ms " + o.value + ": give milliseconds, 0 to 3600000");
     }
   }
   GLWindow window(WINDOW_TITLE, 640, 480, fullscreen);

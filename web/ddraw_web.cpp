@@ -11,6 +11,8 @@
 
 #include "platform/ddraw.h"
 
+void WebFinishFrame(uint32_t* pixels);  // web_main.cpp: the gentle frames, when asked for
+
 struct DirectDrawState {
   HWND window = nullptr;
 };
@@ -127,7 +129,10 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
     std::memcpy(memory + dy * width + dstRect->left + x0, src->memory + sy * (src->pitch / 4) + srcRect->left + x0,
                 static_cast<size_t>(x1 - x0) * 4);
   }
-  if (primary && this == ::primary && presenting) WebPutFrame(WebScreenRgba(), width, height);
+  if (primary && this == ::primary) {
+    WebFinishFrame(memory);
+    if (presenting) WebPutFrame(WebScreenRgba(), width, height);
+  }
   return DD_OK;
 }
 

@@ -28,6 +28,7 @@
 #include "display/gl_window.h"
 #include "platform/counter.h"
 #include "tools/fnv1a.h"
+#include "tools/gentle_frames.h"
 #include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
 
@@ -44,6 +45,7 @@ int64_t framesShown = 0;   // fixed step: frames presented, loading included
 int64_t targetFrame = -1;  // fixed step: the frame to stop at
 bool targetReached = false;
 PakArchive unpacked;  // the pack as the page's picture decoding sees it
+GentleFrames* gentle = nullptr;  // set while the viewer asks for the gentle frames
 
 EM_JS(double, JsClockMicroseconds, (), { return Module.webAudio.clock(); });
 EM_JS(double, JsMusicStartMicroseconds, (), { return Module.webAudio.startedAt(); });
@@ -193,6 +195,28 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebFrame(double budgetMilliseconds) {
     if (emscripten_get_now() >= until) break;
   }
   return targetReached ? 0 : 1;
+}
+
+// The gentle frames on (1) or off (0); the page calls it before the start or at any time. On,
+// every frame presented from then on is softened where it flashes beyond three a second
+// (tools/gentle_frames.h), the fixed-step test mode's frames included.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebSetGentle(int on) {
+  if (!on) {
+    delete gentle;
+    gentle = nullptr;
+  } else if (!gentle) {
+    gentle = new GentleFrames;
+  }
+}
+
+// The presentation's last step before the page sees a frame (ddraw_web.cpp): the primary's
+// 640x480 pixels, made gentle in place when asked for. Their time is the audio clock's, or in
+// fixed step the frame's show time, so a second of flashes is a second of the viewer's.
+void WebFinishFrame(uint32_t* pixels) {
+  if (!gentle) return;
+  const double seconds = fixedStep ? TimeOfFrame(framesShown, fixedRate) : JsClockMicroseconds() / 1e6;
+  const uint32_t* soft = gentle->Apply(pixels, seconds);
+  std::copy(soft, soft + 640 * 480, pixels);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
