@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/bass.h"
+#include "platform/program_name.h"
 #include "platform/win32.h"
 
 MusicPlayer music;
@@ -52,7 +53,7 @@ std::string SoundtrackProblem(const char* path) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
   }
-  return std::string("intro: cannot play the soundtrack \"") + (slash == std::string::npos ? path : path + slash + 1) +
+  return std::string(ProgramName()) + ": cannot play the soundtrack \"" + (slash == std::string::npos ? path : path + slash + 1) +
          "\" in " + folder + ": " + reason;
 }
 
@@ -81,6 +82,8 @@ bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* d
   }
   if (!BASS_Init(musicOutputDevice, OUTPUT_RATE, 0, nullptr, nullptr)) {
     *failure = "Can't initialize device";
+    *detail = std::string(ProgramName()) + ": no sound device could be opened (" + BassLastDeviceProblem() +
+              "); to play the show without sound, start it with SDL_AUDIODRIVER=dummy";
     return false;
   }
   stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);

@@ -26,8 +26,8 @@ struct MusicPlayer {
   void Load(const char* path);
   // The loading behind Load, which never ends the process: false with *failure the text Fail
   // prints ("Can't initialize device", "Can't play the file") and *detail the line for stderr
-  // (`intro: cannot play the soundtrack "<name>" in <folder>: <reason>`; empty when there is
-  // nothing to add). The file
+  // (`<program>: cannot play the soundtrack "<name>" in <folder>: <reason>`, or `<program>: no
+  // sound device could be opened (<driver and reason>); ...SDL_AUDIODRIVER=dummy`). The file
   // must be a regular file of at most BASS_MAX_FILE_BYTES; it is never waited on.
   bool TryLoad(const char* path, const char** failure, std::string* detail);
   void Play();

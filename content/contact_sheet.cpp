@@ -30,15 +30,16 @@ void Place(Canvas& sheet, const Canvas& picture, int x, int y) {
   AddCanvas(sheet, picture, x, y);
 }
 
-// The mesh turned a little, lit from the viewer, faces painted back to front.
-Canvas ShadedMesh(const BallMesh& mesh) {
-  Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  const double ay = 0.5, ax = 0.35, scale = 0.95;
+}  // namespace
+
+Canvas ShadedMesh(const BallMesh& mesh, int width, int height, double scale) {
+  Canvas c = MakeCanvas(width, height);
+  const double ay = 0.5, ax = 0.35, cx = width * 0.5, cy = height * 0.5;
   std::vector<std::array<double, 3>> p;
   for (const auto& v : mesh.positions) {
     const double x1 = v[0] * std::cos(ay) + v[2] * std::sin(ay), z1 = -v[0] * std::sin(ay) + v[2] * std::cos(ay);
     const double y2 = v[1] * std::cos(ax) - z1 * std::sin(ax), z2 = v[1] * std::sin(ax) + z1 * std::cos(ax);
-    p.push_back({160 + x1 * scale, 100 - y2 * scale, z2});
+    p.push_back({cx + x1 * scale, cy - y2 * scale, z2});
   }
   std::vector<std::pair<double, int>> order;
   for (size_t i = 0; i < mesh.faces.size(); ++i) {
@@ -71,8 +72,6 @@ Canvas ShadedMesh(const BallMesh& mesh) {
   }
   return c;
 }
-
-}  // namespace
 
 Canvas MakeContactSheet(const Fonts& fonts, const std::vector<Picture>& pictures, const BallMesh& mesh) {
   std::vector<const Picture*> full, words;
@@ -110,7 +109,7 @@ Canvas MakeContactSheet(const Fonts& fonts, const std::vector<Picture>& pictures
       Place(sheet, full[i]->canvas, px, py + LABEL_HEIGHT);
     } else {
       Label(sheet, fonts, "data/spiky.ASE (shaded view)", px, py);
-      Place(sheet, ShadedMesh(mesh), px, py + LABEL_HEIGHT);
+      Place(sheet, ShadedMesh(mesh, PICTURE_WIDTH, PICTURE_HEIGHT, 0.95), px, py + LABEL_HEIGHT);
     }
   }
   const int wordsTop = GUTTER + fullRows * (LABEL_HEIGHT + PICTURE_HEIGHT + GUTTER);

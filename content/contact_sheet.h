@@ -9,3 +9,7 @@
 #include "content/text.h"
 
 Canvas MakeContactSheet(const Fonts& fonts, const std::vector<Picture>& pictures, const BallMesh& mesh);
+
+// The mesh turned a little, lit from the viewer, faces painted back to front, centred on a
+// black canvas; scale is pixels per mesh unit.
+Canvas ShadedMesh(const BallMesh& mesh, int width, int height, double scale);

@@ -9,6 +9,7 @@
 
 #include "app/show_constants.h"
 #include "content/contact_sheet.h"
+#include "content/icon.h"
 #include "content/mesh.h"
 #include "content/mp3_encoder.h"
 #include "content/pack_writer.h"
@@ -22,13 +23,14 @@
 namespace {
 
 const char USAGE[] =
-    "usage: content_builder DEJAVU-FONT-DIR SHOW-DIR CONTACT-SHEET.png\n"
+    "usage: content_builder [--icons DIR] DEJAVU-FONT-DIR SHOW-DIR CONTACT-SHEET.png\n"
     "\n"
     "Draws the show's pictures and word pictures with the DejaVu fonts, builds the mesh, composes\n"
     "and encodes the soundtrack, and writes SHOW-DIR/data.pak, \"SHOW-DIR/dralvenk - quenthrix.mp3\"\n"
     "and the contact sheet of every picture. The same bytes on every machine.\n"
     "\n"
-    "  --help      this text; --version the version\n";
+    "  --icons DIR  also write the program's icon as DIR/icon-<size>.png, 16 to 256 pixels\n"
+    "  --help       this text; --version the version\n";
 
 // Written beside the target and renamed over it, so an interrupted build never leaves a
 // truncated file that looks up to date.
@@ -60,8 +62,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const ParsedArguments args = ParseArgumentsOrExit("content_builder", argc, argv, {}, USAGE, 3, 3);
+  const ParsedArguments args = ParseArgumentsOrExit("content_builder", argc, argv, {{"--icons", true}}, USAGE, 3, 3);
   const std::string fontDir = args.operands[0], showDir = args.operands[1], sheetPath = args.operands[2];
+  const std::string iconDir = args.options.empty() ? "" : args.options.back().value;
   const auto started = std::chrono::steady_clock::now();
 
   Fonts fonts;
@@ -95,6 +98,13 @@ int main(int argc, char** argv) {
   if (!EncodePng(ToRgb8(sheet), sheet.width, sheet.height, &sheetPng, &error)) return Fail("contact sheet: " + error);
   if (!WriteFile(sheetPath, sheetPng)) return 1;
   FreeFonts(&fonts);
+  if (!iconDir.empty())
+    for (int size : ICON_SIZES) {
+      std::vector<uint8_t> png;
+      const Canvas icon = MakeIcon(mesh, size);
+      if (!EncodePng(ToRgb8(icon), size, size, &png, &error)) return Fail("icon: " + error);
+      if (!WriteFile(iconDir + "/icon-" + std::to_string(size) + ".png", png)) return 1;
+    }
   const double picturesTime = SecondsSince(started);
 
   const StereoTrack song = ComposeSong();

@@ -57,19 +57,6 @@ TextLook Fitted(const Fonts& fonts, TextLook look, const std::string& text, int 
   return look;
 }
 
-void DrawRing(Canvas& canvas, float cx, float cy, float radius, float thickness, Rgb inner, Rgb outer) {
-  const float r0 = radius - thickness * 0.5f, r1 = radius + thickness * 0.5f;
-  const int x0 = static_cast<int>(cx - r1 - 1), x1 = static_cast<int>(cx + r1 + 2);
-  const int y0 = static_cast<int>(cy - r1 - 1), y1 = static_cast<int>(cy + r1 + 2);
-  PaintShape(
-      canvas, x0, y0, x1, y1,
-      [=](float x, float y) {
-        const float d = std::hypot(x - cx, y - cy);
-        return d >= r0 && d <= r1;
-      },
-      [=](float, float y) { return Mix(inner, outer, std::clamp((y - (cy - radius)) / (2 * radius), 0.0f, 1.0f)); });
-}
-
 // A thin anti-aliased line by distance to the segment.
 void DrawSegment(Canvas& canvas, float ax, float ay, float bx, float by, float width, Rgb colour) {
   const int x0 = static_cast<int>(std::min(ax, bx) - width - 1), x1 = static_cast<int>(std::max(ax, bx) + width + 2);
@@ -241,6 +228,19 @@ Picture MakeLoading(const Fonts& fonts) {
 }
 
 }  // namespace
+
+void DrawRing(Canvas& canvas, float cx, float cy, float radius, float thickness, Rgb inner, Rgb outer) {
+  const float r0 = radius - thickness * 0.5f, r1 = radius + thickness * 0.5f;
+  const int x0 = static_cast<int>(cx - r1 - 1), x1 = static_cast<int>(cx + r1 + 2);
+  const int y0 = static_cast<int>(cy - r1 - 1), y1 = static_cast<int>(cy + r1 + 2);
+  PaintShape(
+      canvas, x0, y0, x1, y1,
+      [=](float x, float y) {
+        const float d = std::hypot(x - cx, y - cy);
+        return d >= r0 && d <= r1;
+      },
+      [=](float, float y) { return Mix(inner, outer, std::clamp((y - (cy - radius)) / (2 * radius), 0.0f, 1.0f)); });
+}
 
 std::vector<Picture> MakePictures(const Fonts& fonts) {
   std::vector<Picture> pictures;

@@ -16,5 +16,9 @@ struct Picture {
   bool word = false; // word pictures are shown with red and blue exchanged
 };
 
+// A ring of the given radius and thickness, its colour running from inner at the top to
+// outer at the bottom.
+void DrawRing(Canvas& canvas, float cx, float cy, float radius, float thickness, Rgb inner, Rgb outer);
+
 // mirtalo, title, compo, end, cred, blank, seeyou, loading: in the order the show loads them.
 std::vector<Picture> MakePictures(const Fonts& fonts);

@@ -264,6 +264,7 @@ int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
   return i;
 }
 
+#if INTRO_AVX2
 __attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
   const __m256i m = _mm256_set1_epi32(0xFEFEFE);
   int i = 0;
@@ -276,6 +277,7 @@ __attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n
   }
   return i;
 }
+#endif
 
 }  // namespace
 #endif
@@ -300,7 +302,9 @@ void LayerStack::Feedback(int dst, int src, int passes) {
   int i = 0;
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
+#if INTRO_AVX2
   if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+#endif
   if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
 #endif
   for (; i < n; ++i) {
@@ -386,6 +390,7 @@ uint32_t NoiseSse2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
 }
 
 // Eight lanes, the same layout.
+#if INTRO_AVX2
 __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
   alignas(32) uint32_t lanes[8];
   uint32_t st = next;
@@ -412,6 +417,7 @@ __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t
   return lanes[7];
 }
 #endif
+#endif
 
 }  // namespace
 
@@ -434,7 +440,9 @@ void LayerStack::Noise(int dst, uint32_t tint) {
   int k = n - 1;
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
+#if INTRO_AVX2
   if (level >= SIMD_AVX2) next = NoiseAvx2(D, &k, next, mask);
+#endif
   if (level >= SIMD_SSE2) next = NoiseSse2(D, &k, next, mask);
 #endif
   uint32_t s0 = next;

@@ -1,9 +1,16 @@
 #include "launch/program_main.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "app/win_main.h"
+#include "assets/picture_loader.h"
+#include "imaging/image.h"
+#include "platform/read_file.h"
+#include "platform/window_icon.h"
 #include "launch/command_line.h"
+#include "launch/show_files.h"
 
 namespace {
 
@@ -25,11 +32,11 @@ std::string Usage(const char* name, int fullscreen) {
       "\n"
       "Files\n"
       "  data.pak and \"dralvenk - quenthrix.mp3\", the show's pictures and soundtrack, are read\n"
-      "  from the working folder when it holds both; the pictures are unpacked into its data/\n"
-      "  folder while the show loads and removed before it starts. Otherwise the installed copies\n"
-      "  (share/intro beside the program's bin folder) are used from a private folder under\n"
-      "  $XDG_RUNTIME_DIR (or $TMPDIR, or /tmp), removed when the program ends: nothing is\n"
-      "  written to the working folder.\n"
+      "  from the working folder when it holds them; the pictures are unpacked into its data/\n"
+      "  folder while the show loads and removed before it starts. Otherwise the program looks\n"
+      "  in share/" INTRO_PACKAGE " of its installed tree, and runs with a\n"
+      "  copy of the files in a private folder under $XDG_RUNTIME_DIR (or $TMPDIR, or /tmp),\n"
+      "  removed when it ends: nothing is written to the working folder.\n"
       "\n"
       "Exit status\n"
       "  0  the show ended (or was ended with Escape)\n"
@@ -39,10 +46,29 @@ std::string Usage(const char* name, int fullscreen) {
   return text;
 }
 
+// The window icon: the 64 px one of the installed tree (share/icons beside bin) or of a build
+// tree (build/icons beside build/show). Without it the window has the desktop's default.
+void LoadWindowIcon() {
+  const std::string exeDir = ExecutableFolder();
+  if (exeDir.empty()) return;
+  const std::string installed = exeDir + "/../share/icons/hicolor/64x64/apps/" + INTRO_APP_ID + ".png";
+  for (const std::string& path : {installed, exeDir + "/../icons/icon-64.png"}) {
+    std::vector<uint8_t> bytes;
+    std::string reason;
+    Image icon;
+    if (ReadWholeFile(path.c_str(), 1 << 20, &bytes, &reason) && DecodePng(bytes.data(), bytes.size(), &icon, &reason)) {
+      SetWindowIcon(icon.pixels, icon.width, icon.height);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 int ProgramMain(const char* name, int fullscreen, int argc, char** argv) {
   const std::string usage = Usage(name, fullscreen);
   ParseArgumentsOrExit(name, argc, argv, {}, usage.c_str());
+  LoadWindowIcon();
+  EnterShowFolder(name);
   WinMain(fullscreen);
 }

@@ -22,6 +22,13 @@ namespace bass {
 
 namespace {
 
+// libmpg123 picks its fastest decoder for the processor unless told, and its decoders round
+// differently: on the built soundtrack (6,174,000 samples) AVX and x86-64 differ in 1,084
+// samples, AVX and generic in 5,565, x86-64 and generic in 5,539, each by 1. The portable C
+// decoder is in every build of the library, so the samples are the same on every x86-64 and
+// cost about the same time (790 ms for the soundtrack, the AVX decoder 780 ms).
+constexpr const char* MPEG_DECODER = "generic";
+
 constexpr int FRAMES_REQUIRED = 4;
 constexpr size_t MAX_LEADING_JUNK = 4096;
 
@@ -160,7 +167,8 @@ bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
 int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   InitMpg123();
   int error = MPG123_OK;
-  mpg123_handle* handle = mpg123_new(nullptr, &error);
+  mpg123_handle* handle = mpg123_new(MPEG_DECODER, &error);
+  if (handle == nullptr) handle = mpg123_new(nullptr, &error);  // a library built without it
   if (handle == nullptr) {
     return BASS_ERROR_MEMORY;
   }

@@ -7,8 +7,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/win32.h"
+#include "platform/window_icon.h"
 #include "platform/window_system.h"
 
 namespace {
@@ -18,6 +20,11 @@ constexpr int CAPTION_HEIGHT = 23;  // SM_CYCAPTION
 
 std::string lastError;
 WindowRecord* mainWindow = nullptr;
+
+struct {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+} windowIcon;
 
 // Virtual-key codes: letters and digits are their upper-case ASCII codes.
 WPARAM VirtualKey(SDL_Keycode key) {
@@ -140,6 +147,15 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
     lastError = SDL_GetError();
     return nullptr;
   }
+  if (!windowIcon.pixels.empty()) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(windowIcon.pixels.data(), windowIcon.width,
+                                                           windowIcon.height, 32, windowIcon.width * 4,
+                                                           SDL_PIXELFORMAT_RGB888);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(sdl, icon);  // copies the pixels
+      SDL_FreeSurface(icon);
+    }
+  }
   // A popup leaving fullscreen becomes the framed window the same outer size makes, centred
   // (the program passes the outer size of its 640x480 client area either way).
   const WindowPlace windowed =
@@ -149,6 +165,12 @@ HWND CreateWindowExA(uint32_t, const char* className, const char* title, uint32_
   WindowRecord* w = new WindowRecord{sdl, wc->lpfnWndProc, style, windowed};
   mainWindow = w;
   return w;
+}
+
+void SetWindowIcon(const uint32_t* pixels, int width, int height) {
+  windowIcon.pixels.assign(pixels, pixels + static_cast<size_t>(width) * height);
+  windowIcon.width = width;
+  windowIcon.height = height;
 }
 
 bool ShowWindow(HWND window, int) {

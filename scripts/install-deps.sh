@@ -4,7 +4,9 @@
 #   install-deps.sh show   what building and running the show needs (scripts/run-show.sh)
 #   install-deps.sh video  that and ffmpeg, for the capture tool where there is no display
 #   install-deps.sh [dev]  that and the developer list: tests, benchmarks, end-to-end runs under
-#                          Xvfb, the capture tool's encoder (scripts/test.sh, .ci/run)
+#                          Xvfb, the capture tool's encoder, the packages' tools (dpkg-shlibdeps
+#                          and file for cpack, desktop-file-validate, appstreamcli) (scripts/test.sh,
+#                          .ci/run)
 set -euo pipefail
 
 SHOW_PACKAGES=(
@@ -16,6 +18,7 @@ DEV_PACKAGES=(
   git libgtest-dev libbenchmark-dev
   xvfb xauth x11-utils xdotool x11-apps imagemagick ffmpeg sox
   emscripten node-acorn chromium python3-websocket
+  dpkg-dev file desktop-file-utils appstream
 )
 
 case "${1:-dev}" in

@@ -3,24 +3,39 @@
 # serves, or, with a HOST:PATH destination, to a server over rsync/ssh. The page needs no
 # server-side code: index.html, show.js, intro.js, intro.wasm, data.pak and the soundtrack.
 # Servers should send intro.wasm as application/wasm (most do) for the fastest start.
-#   bash scripts/publish-web.sh DESTINATION [web-build-dir]
+#   bash scripts/publish-web.sh [--help] DESTINATION [web-build-dir]
+# A local DESTINATION may be relative (to the working folder) and is created if missing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
-if [ $# -lt 1 ]; then
-  echo "usage: publish-web.sh DESTINATION [web-build-dir]" >&2
+usage="usage: publish-web.sh [--help] DESTINATION [web-build-dir]"
+args=()
+while [ $# -gt 0 ]; do
+  case $1 in
+    -h|--help) echo "$usage"; echo "Copies the page's six files from web-build-dir/dist (default build-web) to a folder or to HOST:PATH."; exit 0 ;;
+    --) shift; args+=("$@"); break ;;
+    -*) echo "publish-web: unknown option $1 ($usage)" >&2; exit 2 ;;
+    *) args+=("$1"); shift ;;
+  esac
+done
+if [ ${#args[@]} -lt 1 ] || [ ${#args[@]} -gt 2 ]; then
+  echo "$usage" >&2
   exit 2
 fi
-dest=$1
-dist=${2:-$here/build-web}/dist
+dest=${args[0]}
+[ -n "$dest" ] || { echo "publish-web: the destination is empty" >&2; exit 2; }
+dist=${args[1]:-$here/build-web}/dist
+dist=$(cd "$dist" 2>/dev/null && pwd) || { echo "publish-web: ${args[1]:-$here/build-web}/dist does not exist: run scripts/build-web.sh first" >&2; exit 1; }
 files=(index.html show.js intro.js intro.wasm data.pak "dralvenk - quenthrix.mp3")
 for f in "${files[@]}"; do
   [ -f "$dist/$f" ] || { echo "publish-web: $dist/$f is missing: run scripts/build-web.sh first" >&2; exit 1; }
 done
-if [[ $dest == *:* ]]; then
+# HOST:PATH goes over rsync; a local path with a colon can be given as ./PATH.
+if [[ $dest == *:* && $dest != /* && $dest != ./* && $dest != ../* ]]; then
   command -v rsync >/dev/null || { echo "publish-web: copying to a host needs rsync" >&2; exit 1; }
   (cd "$dist" && rsync -t --progress -- "${files[@]}" "$dest/")
 else
   mkdir -p -- "$dest"
+  dest=$(cd -- "$dest" && pwd)  # the copy below runs in the page's folder
   (cd "$dist" && cp -- "${files[@]}" "$dest/")
 fi
 echo "publish-web: copied ${#files[@]} files ($(cd "$dist" && du -cb -- "${files[@]}" | tail -1 | cut -f1) bytes) to $dest"

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/manifest.h"
+#include "launch/show_files.h"
 #include "tools/capture_options.h"
 #include "tools/capture_progress.h"
 #include "tools/contact_sheet.h"
@@ -153,14 +154,22 @@ void VisitFrames(FrameRate rate, bool gentle, const std::vector<int64_t>& wanted
   if (next < wanted.size()) Fail("interrupted; nothing written", 130);
 }
 
+// The frame as the output wants it: each pixel an NxN block (--scale), or placed on a picture of
+// --size as the programs place it on a screen.
+void OutputPicture(const uint32_t* frame, const CaptureOptions& o, uint32_t* dst) {
+  if (o.sized)
+    PlaceOnScreen(frame, FRAME_W, FRAME_H, o.width, o.height, dst);
+  else
+    ScaleNearest(frame, FRAME_W, FRAME_H, o.scale, dst);
+}
+
 int CaptureFrame(const CaptureOptions& o) {
   const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
   CheckOutputFile(o.output);
-  std::vector<uint32_t> picture(static_cast<size_t>(FRAME_W) * o.scale * FRAME_H * o.scale);
-  VisitFrames(o.fps, o.gentle, {target},
-              [&](const HeadlessFrame& f) { ScaleNearest(f.frame, FRAME_W, FRAME_H, o.scale, picture.data()); });
+  std::vector<uint32_t> picture(static_cast<size_t>(o.width) * o.height);
+  VisitFrames(o.fps, o.gentle, {target}, [&](const HeadlessFrame& f) { OutputPicture(f.frame, o, picture.data()); });
   std::string error;
-  if (!WritePng(o.output, picture.data(), FRAME_W * o.scale, FRAME_H * o.scale, 6, &error)) Fail(error);
+  if (!WritePng(o.output, picture.data(), o.width, o.height, 6, &error)) Fail(error);
   std::printf("capture: the frame at %s (frame %lld) written to %s\n",
               Seconds(TimeOfFrame(target, o.fps)).c_str(), static_cast<long long>(target), o.output.c_str());
   return 0;
@@ -225,10 +234,15 @@ class VideoSink : public FrameSink {
   bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
     if (temp_.empty() && !Begin(error)) return false;
     if (o_.lossless) {
-      ScaleNearest(frame, FRAME_W, FRAME_H, o_.scale, scaled_.data());
+      OutputPicture(frame, o_, scaled_.data());
       return encoder_.Write(scaled_.data(), scaled_.size() * 4, audio, static_cast<size_t>(samples) * 4, error);
     }
-    ScaleToYuv420(frame, FRAME_W, FRAME_H, o_.scale, yuv_.data());
+    if (o_.sized) {  // placed first, then converted pixel for pixel
+      OutputPicture(frame, o_, scaled_.data());
+      ScaleToYuv420(scaled_.data(), o_.width, o_.height, 1, yuv_.data());
+    } else {
+      ScaleToYuv420(frame, FRAME_W, FRAME_H, o_.scale, yuv_.data());
+    }
     return encoder_.Write(yuv_.data(), yuv_.size(), audio, static_cast<size_t>(samples) * 4, error);
   }
 
@@ -269,18 +283,16 @@ class VideoSink : public FrameSink {
     close(fd);
     temp_ = temp;
     if (temp_.size() < sizeof unfinishedFile) std::memcpy(unfinishedFile, temp_.c_str(), temp_.size() + 1);
-    const size_t pixels = static_cast<size_t>(FRAME_W) * o_.scale * FRAME_H * o_.scale;
-    if (o_.lossless)
-      scaled_.resize(pixels);
-    else
-      yuv_.resize(pixels * 3 / 2);
+    const size_t pixels = static_cast<size_t>(o_.width) * o_.height;
+    if (o_.lossless || o_.sized) scaled_.resize(pixels);
+    if (!o_.lossless) yuv_.resize(pixels * 3 / 2);
     if (!encoder_.Start(FfmpegArgs(), error)) return false;
     runningEncoder = encoder_.Pid();
     return true;
   }
 
   std::vector<std::string> FfmpegArgs() const {
-    const std::string size = std::to_string(FRAME_W * o_.scale) + "x" + std::to_string(FRAME_H * o_.scale);
+    const std::string size = std::to_string(o_.width) + "x" + std::to_string(o_.height);
     std::vector<std::string> a = {ffmpeg_, "-hide_banner", "-nostdin", "-nostats", "-loglevel", "error",
                                   // Both inputs are fully described: no probing, which would wait
                                   // for seconds of one input while the other's pipe is full.
@@ -329,12 +341,12 @@ class FolderSink : public FrameSink {
 
   bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
     if (!begun_ && !Begin(error)) return false;
-    ScaleNearest(frame, FRAME_W, FRAME_H, o_.scale, scaled_.data());
+    OutputPicture(frame, o_, scaled_.data());
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(frames_));
     // zlib level 1: a frame folder is for further work, not for keeping; it writes about 3x
     // faster than the default and the files are about a fifth larger.
-    if (!WritePng(folder_ + name, scaled_.data(), FRAME_W * o_.scale, FRAME_H * o_.scale, 1, error)) return false;
+    if (!WritePng(folder_ + name, scaled_.data(), o_.width, o_.height, 1, error)) return false;
     ++frames_;
     return sound_.Append(audio, samples, error);
   }
@@ -363,7 +375,7 @@ class FolderSink : public FrameSink {
       return false;
     }
     begun_ = true;
-    scaled_.resize(static_cast<size_t>(FRAME_W) * o_.scale * FRAME_H * o_.scale);
+    scaled_.resize(static_cast<size_t>(o_.width) * o_.height);
     return sound_.Open(folder_ + "/sound.wav", error);
   }
 
@@ -541,6 +553,14 @@ int main(int argc, char** argv) {
     if (o.version) std::printf("capture %s\n", ProgramVersion());
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
+  // Away from the show's files the tool runs in a private folder (as the programs do), so the
+  // output is named from here first.
+  if (!o.output.empty() && o.output[0] != '/') {
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr) Fail(std::string("the working folder: ") + std::strerror(errno));
+    o.output = std::string(here) + "/" + o.output;
+  }
+  EnterShowFolder("capture");
   CheckContent();
   switch (o.mode) {
     case CaptureMode::FRAME:

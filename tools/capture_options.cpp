@@ -8,14 +8,15 @@ const char DEFAULT_PRESET[] = "ultrafast";
 const char FLASH_WARNING[] = "contains flashing lights that may affect photosensitive viewers";
 
 const char CAPTURE_USAGE[] =
-    "usage: capture [--fps N|N/M] [--scale N] [--from T] [--to T] [--no-loading] [--lossless]\n"
-    "               [--preset NAME] [--gentle] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N] [--gentle] --frame T OUTPUT.png\n"
+    "usage: capture [--fps N|N/M] [--scale N | --size WxH] [--from T] [--to T] [--no-loading]\n"
+    "               [--lossless] [--preset NAME] [--gentle] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N | --size WxH] [--gentle] --frame T OUTPUT.png\n"
     "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
-    "Run it in the folder that holds data.pak and the soundtrack (build/show).\n"
+    "It uses data.pak and the soundtrack of the working folder (build/show) when it holds them,\n"
+    "else the copies installed with it.\n"
     "\n"
     "OUTPUT\n"
     "  NAME.mp4        H.264 video with AAC sound (needs ffmpeg)\n"
@@ -29,6 +30,10 @@ const char CAPTURE_USAGE[] =
     "\n"
     "  --fps N|N/M     frames per second, 1 to 240; fractions are exact (60000/1001). Default 60\n"
     "  --scale N       every pixel of the 640x480 frame becomes NxN, 1 to 6. Default 2 (1280x960)\n"
+    "  --size WxH      a picture of W by H pixels (even, 16x16 to 7680x4320) with the frame placed\n"
+    "                  as the programs place it on a screen that size: the largest whole scale\n"
+    "                  when it fills 85% of the largest 4:3 fit, else that fit, centred on black\n"
+    "                  (1920x1080: the frame at 2x, 1280x960, with black around it)\n"
     "  --from T        first frame written; the frames before it are rendered (the show carries\n"
     "                  state from frame to frame) but not written, and the sound starts at T.\n"
     "                  Default: the loading's first frame\n"
@@ -53,7 +58,7 @@ const char CAPTURE_USAGE[] =
     "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
 
 const std::vector<OptionSpec> CAPTURE_OPTIONS = {
-    {"--fps", true},         {"--scale", true},    {"--from", true},  {"--to", true},
+    {"--fps", true},         {"--scale", true},    {"--size", true},  {"--from", true},  {"--to", true},
     {"--preset", true},      {"--frame", true},    {"--no-loading", false},
     {"--lossless", false},   {"--sheet", false},   {"--gentle", false},
 };
@@ -80,6 +85,18 @@ bool ParseRate(const std::string& text, FrameRate* out) {
   if (num < 1 || den < 1 || den > 1000000 || num > 240 * den || num < den) return false;
   out->num = num;
   out->den = den;
+  return true;
+}
+
+// "WxH", both even (4:2:0 video halves them) and within the sizes players take.
+bool ParseSize(const std::string& text, int* width, int* height) {
+  const size_t x = text.find('x');
+  long long w = 0, h = 0;
+  if (x == std::string::npos || !ParseWholeNumber(text.substr(0, x), 16, 7680, &w) ||
+      !ParseWholeNumber(text.substr(x + 1), 16, 4320, &h) || w % 2 != 0 || h % 2 != 0)
+    return false;
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
   return true;
 }
 
@@ -118,6 +135,12 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       }
       o.scale = static_cast<int>(number);
       scaleGiven = true;
+    } else if (a == "--size") {
+      if (!ParseSize(value, &o.width, &o.height)) {
+        *error = "--size " + value + ": give WIDTHxHEIGHT in even pixels, from 16x16 to 7680x4320";
+        return false;
+      }
+      o.sized = true;
     } else if (a == "--from" || a == "--to" || a == "--frame") {
       double* target = a == "--from" ? &o.from : a == "--to" ? &o.to : &o.frameTime;
       if (!ParseSeconds(value, target)) {
@@ -149,6 +172,14 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
   }
   if (!parsed.operands.empty()) o.output = parsed.operands[0];
 
+  if (o.sized && scaleGiven) {
+    *error = "--scale and --size both set the picture's size: choose one";
+    return false;
+  }
+  if (!o.sized) {
+    o.width = 640 * o.scale;
+    o.height = 480 * o.scale;
+  }
   if (o.output.empty()) {
     *error = "no OUTPUT given";
     return false;
@@ -186,8 +217,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       *error = "--frame takes one time: --from, --to and --no-loading are for videos and sheets";
       return false;
     }
-    if (o.mode == CaptureMode::SHEET && scaleGiven) {
-      *error = "--sheet has a fixed size: --scale is for videos and frames";
+    if (o.mode == CaptureMode::SHEET && (scaleGiven || o.sized)) {
+      *error = std::string("--sheet has a fixed size: ") + (o.sized ? "--size" : "--scale") + " is for videos and frames";
       return false;
     }
   } else {

@@ -17,6 +17,10 @@ struct CaptureOptions {
   std::string output;
   FrameRate fps;
   int scale = 2;
+  // The output picture's size: 640 * scale by 480 * scale, or --size, where the frame is placed
+  // as the programs place it on a screen of that size.
+  int width = 0, height = 0;
+  bool sized = false;
   bool fromGiven = false, toGiven = false;
   double from = 0, to = 0;  // show seconds, 0 = the music's start
   double frameTime = 0;     // --frame

@@ -1,7 +1,10 @@
 #include "tools/frame_convert.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "platform/frame_fit.h"
 
 void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_t* dst) {
   const size_t outWidth = static_cast<size_t>(width) * scale;
@@ -16,6 +19,28 @@ void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_
     for (int x = 0; x < width; ++x)
       for (int k = 0; k < scale; ++k) *o++ = in[x];
     for (int k = 1; k < scale; ++k) std::memcpy(row + k * outWidth, row, outWidth * 4);
+  }
+}
+
+void PlaceOnScreen(const uint32_t* src, int width, int height, int outWidth, int outHeight, uint32_t* dst) {
+  const FrameFit fit = FitFrame(width, height, outWidth, outHeight);
+  std::fill(dst, dst + static_cast<size_t>(outWidth) * outHeight, 0u);
+  if (fit.width == 0 || fit.height == 0) return;
+  // Output pixel i of the fitted rectangle samples source pixel floor(i * width / fit.width):
+  // its left edge's position, exact in integers.
+  std::vector<int> column(fit.width);
+  for (int i = 0; i < fit.width; ++i) column[i] = static_cast<int>(static_cast<int64_t>(i) * width / fit.width);
+  int previous = -1;
+  for (int j = 0; j < fit.height; ++j) {
+    const int sy = static_cast<int>(static_cast<int64_t>(j) * height / fit.height);
+    uint32_t* row = dst + static_cast<size_t>(fit.y + j) * outWidth + fit.x;
+    if (sy == previous) {  // the same source row: copy the row above
+      std::memcpy(row, row - outWidth, static_cast<size_t>(fit.width) * 4);
+      continue;
+    }
+    const uint32_t* in = src + static_cast<size_t>(sy) * width;
+    for (int i = 0; i < fit.width; ++i) row[i] = in[column[i]];
+    previous = sy;
   }
 }
 

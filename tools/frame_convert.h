@@ -8,6 +8,12 @@
 // pixels (0x00RRGGBB).
 void ScaleNearest(const uint32_t* src, int width, int height, int scale, uint32_t* dst);
 
+// The frame as the programs show it on a screen of outWidth x outHeight (platform/frame_fit.h:
+// a whole scale when it fills 85% of the largest fitting rectangle, else that rectangle),
+// centred, nearest-sampled, the rest black. dst holds outWidth * outHeight pixels. Where the
+// fit is a whole scale k, each source pixel is exactly a k x k block, as ScaleNearest makes it.
+void PlaceOnScreen(const uint32_t* src, int width, int height, int outWidth, int outHeight, uint32_t* dst);
+
 // The scaled frame as YUV 4:2:0 in BT.709 limited range (what players assume for HD video; the
 // encoder tags it so): the Y plane (width * scale by height * scale), then Cb and Cr at half
 // that in each direction. Width * scale and height * scale must be even. Each chroma sample is

@@ -27,6 +27,7 @@
 #include "assets/picture_loader.h"
 #include "display/gl_window.h"
 #include "platform/counter.h"
+#include "tools/fnv1a.h"
 #include "tools/gentle_frames.h"
 #include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
@@ -53,6 +54,21 @@ EM_JS(void, JsEnded, (), { if (Module.onEnded) Module.onEnded(); });
 
 int64_t AudioClock() { return static_cast<int64_t>(JsClockMicroseconds()); }
 
+// The benchmark mode (?bench): main-loop frame times of the fixed-step run, and FNV-1a over
+// every shown canvas and frame, loading included, chained as show_bench --hash chains them,
+// so equal hashes mean every frame of the page is the programs' frame. The hash is taken
+// after the timed step.
+EM_JS(int, JsBenchMode, (), { return new URLSearchParams(location.search).has('bench') ? 1 : 0; });
+bool benchMode = false;
+std::vector<double> benchFrameMs;
+uint64_t benchHash = FNV1A_START;
+void BenchRecord(double ms) { benchFrameMs.push_back(ms); }
+void BenchHashShown() {
+  if (!benchMode) return;
+  benchHash = Fnv1a(benchHash, workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
+  benchHash = Fnv1a(benchHash, DirectDrawHeadlessScreen(nullptr, nullptr), 640 * 480 * 4);
+}
+
 void Presented(float) {
   if (!fixedStep) return;
   CounterAdvance(1);
@@ -77,7 +93,10 @@ void EndShow() {
 // One frame of whichever phase runs; false once the show has ended.
 bool Advance() {
   if (phase == PHASE_LOADING) {
-    if (LoadingStep(Presented)) return true;
+    if (LoadingStep(Presented)) {
+      BenchHashShown();
+      return true;
+    }
     if (!fixedStep && !JsReadyToStart()) {
       DemoClock::Start();  // not started yet: the loading picture goes on
       return LoadingStep(Presented);
@@ -85,13 +104,36 @@ bool Advance() {
     StartShow();
   }
   if (phase == PHASE_SHOW) {
-    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) return true;
+    const double start = emscripten_get_now();
+    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) {
+      if (fixedStep) BenchRecord(emscripten_get_now() - start);
+      BenchHashShown();
+      return true;
+    }
     EndShow();
   }
   return false;
 }
 
 }  // namespace
+
+// ---- The benchmark mode (?bench, web/bench.js): the time of every main-loop frame of a
+// fixed-step run (composition, doubling and the blit to the primary surface; the page's
+// canvas is not drawn in the test mode), as show_bench measures the programs' frames.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBenchReport() {
+  static char line[160];
+  std::vector<double> sorted = benchFrameMs;
+  if (sorted.empty()) return "";
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double ms : sorted) sum += ms;
+  // p99 as show_bench takes it: the smallest time at least 99% of the frames do not exceed.
+  const size_t p99 = (sorted.size() * 99 + 99) / 100 - 1;
+  std::snprintf(line, sizeof line, "web: frames=%zu mean_ms=%.3f p99_ms=%.3f max_ms=%.3f hash=%016llx", sorted.size(),
+                sum / static_cast<double>(sorted.size()), sorted[p99], sorted.back(),
+                static_cast<unsigned long long>(benchHash));
+  return line;
+}
 
 // Unpacks the pack into the page's memory file system so the page can decode its pictures
 // before the start-up; WebForgetPack removes the files again. Returns the number of files.
@@ -129,6 +171,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPictureHashes() {
 // the audio clock.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   fixedStep = fps > 0;
+  benchMode = fixedStep && JsBenchMode() != 0;
   if (fixedStep) {
     fixedRate = FrameRate{fps, 1};
     const int64_t last = LoadingFrames(fixedRate) + MainLoopFrames(fixedRate) - 1;

@@ -117,7 +117,23 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
   for (int y = 0; y < 1440; ++y)
     for (int x = 0; x < 1920; ++x) mismatches += big.pixels[y * 1920 + x] != small.pixels[(y / 3) * 640 + x / 3];
   EXPECT_EQ(mismatches, 0);
-  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png"}));
+
+  // --size 1920x1080: the frame as a 1080p screen shows it, 2x at (320, 60), black around it.
+  const RunResult wide =
+      RunProgram(Capture(), {"--fps=30", "--size=1920x1080", "--frame", "2", "wide.png"}, dir.path, {}, 120);
+  ASSERT_EQ(wide.status, 0) << wide.err;
+  const Image w = LoadPng(dir.path / "wide.png");
+  ASSERT_EQ(w.width, 1920);
+  ASSERT_EQ(w.height, 1080);
+  mismatches = 0;
+  for (int y = 0; y < 1080; ++y)
+    for (int x = 0; x < 1920; ++x) {
+      const bool inside = x >= 320 && x < 1600 && y >= 60 && y < 1020;
+      const uint32_t want = inside ? small.pixels[((y - 60) / 2) * 640 + (x - 320) / 2] : 0;
+      mismatches += (w.pixels[y * 1920 + x] & 0xFFFFFF) != want;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{"big.png", PACK_PATH, MUSIC_PATH, "f.png", "wide.png"}));
 }
 
 // A 2-second range at 10 fps into a folder: 20 frames, the first the frame at --from, and
@@ -194,8 +210,15 @@ TEST(CaptureVideo, VideoFilesHaveTheRangeAndAreTheSameOnEveryRun) {
   EXPECT_EQ(dir.Listing(), ContentAnd({"a.mkv", "a.mp4", "b.mkv", "b.mp4"}));
 }
 
+// FNV-1a 64 of the whole show's sound.wav at 5000/1001 fps: the sound is the same on every
+// machine (the MP3 decoder is chosen by name, the mixer is integer and float code without
+// library calls), so any change of it is a change of the soundtrack, the mixer or the music's
+// timing. When intended, regenerate it on purpose:
+//   cd build/show && ./capture --fps 5000/1001 --scale 1 all/   (then FNV-1a of all/sound.wav)
+constexpr uint64_t GOLDEN_SOUND = 0x0a8b53b5d3d4689full;
+
 // The whole show at a fractional rate: the frames run on through the music's closing fade (the
-// last picture held), and the sound is as long as the frames to the sample.
+// last picture held), and the sound is as long as the frames to the sample and its golden bytes.
 TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
   SKIP_WITHOUT_CONTENT();
   ScratchDir dir("capture-whole");
@@ -208,6 +231,8 @@ TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
   EXPECT_GT(frames, LoadingFrames(rate) + MainLoopFrames(rate)) << "no frames for the closing fade";
   EXPECT_LT(rate.Seconds(frames - LoadingFrames(rate) - MainLoopFrames(rate)), 1.0);
   EXPECT_EQ(WavFrames(dir.path / "all/sound.wav"), SamplesBefore(frames, rate));
+  const std::string sound = FileText(dir.path / "all/sound.wav");
+  EXPECT_EQ(Hex(Fnv1a(FNV1A_START, sound.data(), sound.size())), Hex(GOLDEN_SOUND));
 }
 
 // A contact sheet of the first six seconds: the loading at -2 s, 0 s and 5 s in one row, each

@@ -139,4 +139,50 @@ TEST(CaptureOptions, FractionalRatesAndDefaults) {
     EXPECT_FALSE(ParseCaptureOptions({"--fps", bad, "x.mp4"}, &o, &error)) << bad;
 }
 
+// --size takes WxH in even pixels and stands instead of --scale; its default is the scale's size.
+TEST(CaptureOptions, SizeOrScale) {
+  CaptureOptions o;
+  std::string error;
+  ASSERT_TRUE(ParseCaptureOptions({"--scale=3", "x.mp4"}, &o, &error)) << error;
+  EXPECT_FALSE(o.sized);
+  EXPECT_EQ(o.width, 1920);
+  EXPECT_EQ(o.height, 1440);
+  ASSERT_TRUE(ParseCaptureOptions({"--size", "1920x1080", "--frame", "30", "p.png"}, &o, &error)) << error;
+  EXPECT_TRUE(o.sized);
+  EXPECT_EQ(o.width, 1920);
+  EXPECT_EQ(o.height, 1080);
+  for (const char* bad : {"1920", "1921x1080", "1920x1081", "8x8", "7682x4320", "1920X1080", "x1080", "-1920x1080"})
+    EXPECT_FALSE(ParseCaptureOptions({"--size", bad, "x.mp4"}, &o, &error)) << bad;
+  EXPECT_FALSE(ParseCaptureOptions({"--size", "1920x1080", "--scale", "2", "x.mp4"}, &o, &error));
+  EXPECT_NE(error.find("choose one"), std::string::npos) << error;
+  EXPECT_FALSE(ParseCaptureOptions({"--size", "1920x1080", "--sheet", "s.png"}, &o, &error));
+}
+
+// Placing the frame on a screen: where the fit is a whole scale, the same blocks ScaleNearest
+// makes, at the centre; where it is not, every source pixel still lands as one solid block of
+// the nearest-sampled width, in order, and the bars are black.
+TEST(FrameConvert, PlaceOnScreenAsTheProgramsDo) {
+  const int w = 8, h = 6;
+  std::vector<uint32_t> src(w * h);
+  for (int i = 0; i < w * h; ++i) src[i] = 0x010101u * static_cast<uint32_t>(i + 1);
+
+  std::vector<uint32_t> whole(24 * 14), scaled(16 * 12);
+  PlaceOnScreen(src.data(), w, h, 24, 14, whole.data());  // 2x (16x12) fills 16/18.7 = 86%: at (4, 1)
+  ScaleNearest(src.data(), w, h, 2, scaled.data());
+  for (int y = 0; y < 14; ++y)
+    for (int x = 0; x < 24; ++x) {
+      const bool inside = x >= 4 && x < 20 && y >= 1 && y < 13;
+      ASSERT_EQ(whole[y * 24 + x], inside ? scaled[(y - 1) * 16 + x - 4] : 0u) << x << "," << y;
+    }
+
+  std::vector<uint32_t> odd(30 * 11);
+  PlaceOnScreen(src.data(), w, h, 30, 11, odd.data());  // 1x fills 6/11: the fit, 14x11 at (8, 0)
+  for (int y = 0; y < 11; ++y)
+    for (int x = 0; x < 30; ++x) {
+      const bool inside = x >= 8 && x < 22;
+      const uint32_t want = inside ? src[(y * h / 11) * w + (x - 8) * w / 14] : 0u;
+      ASSERT_EQ(odd[y * 30 + x], want) << x << "," << y;
+    }
+}
+
 }  // namespace
