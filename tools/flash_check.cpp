@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
   GentleFrames gentle;
   const bool wantGentle = o.gentle || !o.sheet.empty();
   std::map<int, Moment> moments;  // by whole second of the show
-  int64_t measured = 0, softened = 0;
+  int64_t measured = 0, softened = 0, identical = 0;
   std::vector<std::pair<double, double>> softenedStretches;  // joined across gaps under half a second
 
   HeadlessOptions h;
@@ -176,6 +176,7 @@ int main(int argc, char** argv) {
     if (f.index < first) return true;
     analysis.Add(MeasureFlashLevels(o.gentle ? soft : f.frame), f.index, t);
     ++measured;
+    if (wantGentle && std::equal(f.frame, f.frame + FLASH_FRAME_W * FLASH_FRAME_H, soft)) ++identical;
     if (wantGentle && gentle.Softened()) {
       ++softened;
       if (!softenedStretches.empty() && t - softenedStretches.back().second < 0.5)
@@ -251,8 +252,10 @@ int main(int argc, char** argv) {
   if (mostRegion >= 0) std::printf(", at most %d a second (%s, from %.2f s)", mostFlashes, FlashRegionName(mostRegion), mostAt);
   std::printf("; transitions %zu, saturated red %zu", transitions[0], transitions[1]);
   if (wantGentle)
-    std::printf("; gentle frames softened %lld of %lld (%.1f%%)", static_cast<long long>(softened),
-                static_cast<long long>(measured), measured ? 100.0 * softened / measured : 0.0);
+    std::printf("; gentle frames softened %lld of %lld (%.1f%%), identical to the show's %lld (%.1f%%)",
+                static_cast<long long>(softened), static_cast<long long>(measured),
+                measured ? 100.0 * softened / measured : 0.0, static_cast<long long>(identical),
+                measured ? 100.0 * identical / measured : 0.0);
   std::printf("\n");
 
   if (!o.sheet.empty()) {

@@ -88,13 +88,18 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
   const RunResult gentle = RunProgram(Tool("flash_check"), {"--gentle"}, dir.path, {}, 600);
   EXPECT_EQ(gentle.status, 0) << gentle.out << gentle.err;
   EXPECT_TRUE(StretchesIn(gentle.out).empty()) << gentle.out;
-  // The share of frames the gentle form leaves as they are (89% when this was written).
-  long long softened = 0, frames = 0;
+  // Every frame not softened is the show's own, pixel for pixel (compared by the tool), and
+  // most are: 89% when this was written.
+  long long softened = 0, frames = 0, identical = 0;
   const size_t at = gentle.out.find("softened ", gentle.out.find("summary:"));
   ASSERT_NE(at, std::string::npos) << gentle.out;
-  ASSERT_EQ(std::sscanf(gentle.out.c_str() + at, "softened %lld of %lld", &softened, &frames), 2) << gentle.out;
+  ASSERT_EQ(std::sscanf(gentle.out.c_str() + at, "softened %lld of %lld (%*[^)]), identical to the show's %lld",
+                        &softened, &frames, &identical),
+            3)
+      << gentle.out;
   EXPECT_EQ(frames, 5641);
   EXPECT_GT(softened, 0);
+  EXPECT_GE(identical, frames - softened);
   EXPECT_LT(softened * 100, frames * 15) << "more than 15% of the frames softened";
   EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
 }
