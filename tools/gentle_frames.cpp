@@ -44,22 +44,17 @@ void Interpolate(int size, Interpolation* out) {
   }
 }
 
-const Interpolation& Columns() {
-  static const Interpolation table = [] {
-    Interpolation t;
-    Interpolate(FLASH_FRAME_W, &t);
-    return t;
-  }();
-  return table;
-}
+struct Bands {
+  Interpolation columns, rows;
+  Bands() {
+    Interpolate(FLASH_FRAME_W, &columns);
+    Interpolate(FLASH_FRAME_H, &rows);
+  }
+};
 
-const Interpolation& Rows() {
-  static const Interpolation table = [] {
-    Interpolation t;
-    Interpolate(FLASH_FRAME_H, &t);
-    return t;
-  }();
-  return table;
+const Bands& TheBands() {
+  static const Bands bands;
+  return bands;
 }
 
 // How far towards `target` a level may move from `last` and stay in [low, high]: 0..1.
@@ -106,7 +101,7 @@ void GentleFrames::Step(const FlashLevels& levels, double seconds) {
 // out = last + alpha * (frame - last) per channel in linear light, alpha interpolated between
 // the cells' centres; a weight of 1 takes the new pixel and 0 the last one as they are.
 void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t* out) const {
-  const Interpolation &columns = Columns(), &rows = Rows();
+  const Interpolation &columns = TheBands().columns, &rows = TheBands().rows;
   const uint16_t* linear = LinearTable();
   const uint8_t* srgb = SrgbTable();
   for (int y = 0; y < FLASH_FRAME_H; ++y) {
