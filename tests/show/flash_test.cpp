@@ -50,9 +50,13 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
   SKIP_WITHOUT_CONTENT();
   ScratchDir dir("flash-check");
   dir.LinkContent();
-  const RunResult normal = RunProgram(Tool("flash_check"), {}, dir.path, {}, 600);
-  ASSERT_EQ(normal.status, 1) << normal.err;  // 1: something over the limit
-  const std::vector<Stretch> found = StretchesIn(normal.out);
+  // One run, two reports: the show's frames, then the gentle ones.
+  const RunResult run = RunProgram(Tool("flash_check"), {"--both"}, dir.path, {}, 600);
+  ASSERT_EQ(run.status, 1) << run.err;  // 1: something over the limit
+  const size_t split = run.out.find("flash_check: gentle frames");
+  ASSERT_NE(split, std::string::npos) << run.out;
+  const std::string normal = run.out.substr(0, split), gentle = run.out.substr(split);
+  const std::vector<Stretch> found = StretchesIn(normal);
 
   struct Row {
     const char* region;
@@ -83,20 +87,19 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
     EXPECT_TRUE(object || logo) << s.region << " " << s.from << "-" << s.to;
     EXPECT_NE(s.region, "whole");
   }
-  EXPECT_NE(normal.out.find("saturated red 0\n"), std::string::npos) << normal.out;
+  EXPECT_NE(normal.find("saturated red 0\n"), std::string::npos) << normal;
 
-  const RunResult gentle = RunProgram(Tool("flash_check"), {"--gentle"}, dir.path, {}, 600);
-  EXPECT_EQ(gentle.status, 0) << gentle.out << gentle.err;
-  EXPECT_TRUE(StretchesIn(gentle.out).empty()) << gentle.out;
+  EXPECT_TRUE(StretchesIn(gentle).empty()) << gentle;
+  EXPECT_NE(gentle.find("summary: 0 stretches"), std::string::npos) << gentle;
   // Every frame not softened is the show's own, pixel for pixel (compared by the tool), and
   // most are: 89% when this was written.
   long long softened = 0, frames = 0, identical = 0;
-  const size_t at = gentle.out.find("softened ", gentle.out.find("summary:"));
-  ASSERT_NE(at, std::string::npos) << gentle.out;
-  ASSERT_EQ(std::sscanf(gentle.out.c_str() + at, "softened %lld of %lld (%*[^)]), identical to the show's %lld",
+  const size_t at = gentle.find("softened ", gentle.find("summary:"));
+  ASSERT_NE(at, std::string::npos) << gentle;
+  ASSERT_EQ(std::sscanf(gentle.c_str() + at, "softened %lld of %lld (%*[^)]), identical to the show's %lld",
                         &softened, &frames, &identical),
             3)
-      << gentle.out;
+      << gentle;
   EXPECT_EQ(frames, 5641);
   EXPECT_GT(softened, 0);
   EXPECT_GE(identical, frames - softened);
