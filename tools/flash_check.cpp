@@ -84,7 +84,13 @@ struct Options {
 Options Parse(int argc, char** argv) {
   const ParsedArguments args = ParseArgumentsOrExit(
       PROGRAM, argc, argv,
-      {{"--fps", true}, {"--from", true}, {"--to", true}, {"--gentle", false}, {"--both", false}, {"--per-second", false}, {"--sheet", true}},
+      {{"--fps", true},
+       {"--from", true},
+       {"--to", true},
+       {"--gentle", false},
+       {"--both", false},
+       {"--per-second", false},
+       {"--sheet", true}},
       USAGE);
   Options o;
   for (const ParsedOption& a : args.options) {
