@@ -27,7 +27,7 @@ tests=yes
 args=()
 while [ $# -gt 0 ]; do
   case $1 in
-    -h|--help) echo "$usage"; sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) echo "$usage"; awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     --no-tests) tests=no; shift ;;
     --) shift; args+=("$@"); break ;;
     -*) echo "release: unknown option $1 ($usage)" >&2; exit 2 ;;
