@@ -12,6 +12,7 @@
 #include "display/gl_window.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
+#include "platform/program_name.h"
 #include "platform/win32.h"
 #include "render3d/zbuffer.h"
 
@@ -38,7 +39,7 @@ void StartUp(int fullscreen) {
   ExitOnOutOfMemory();
   static GLWindow window(WINDOW_TITLE, FRAME_WIDTH, FRAME_HEIGHT, fullscreen);
   if (!window.failure.empty()) {  // nothing can be shown: end before anything else starts
-    std::fprintf(stderr, "intro: %s\n", window.failure.c_str());
+    std::fprintf(stderr, "%s: %s\n", ProgramName(), window.failure.c_str());
     ExitProcess(1);
   }
   ZBuffer::Create(CANVAS_WIDTH, CANVAS_HEIGHT);
@@ -47,6 +48,7 @@ void StartUp(int fullscreen) {
     s.speed = static_cast<float>(crt::rand() % 20) * 0.1f - 1.0f;
   }
   music.Load(MUSIC_PATH);
+  music.WarnIfEndsBefore(MUSIC_PATH, MUSIC_STOP_TIME);
   BASS_SetVolume(100);
   DrawOffsets(wordOffsets1);
   DrawOffsets(wordOffsets2);

@@ -2,9 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "assets/pak_archive.h"
+#include "platform/program_name.h"
 #include "platform/win32.h"
 
 namespace {
@@ -18,9 +21,11 @@ void RemoveFilesAndStop(int signal) {
   raise(signal);
 }
 
+// Made when the handler is installed: nothing is allocated once memory has run out.
+char outOfMemoryLine[128];
+
 void OutOfMemory() {
-  static const char message[] = "intro: out of memory\n";
-  ssize_t ignored = write(STDERR_FILENO, message, sizeof message - 1);
+  ssize_t ignored = write(STDERR_FILENO, outOfMemoryLine, std::strlen(outOfMemoryLine));
   (void)ignored;
   CleanupExtractedFiles();
   ExitProcess(1);
@@ -41,4 +46,7 @@ ExtractionSignalGuard::~ExtractionSignalGuard() {
   for (int i = 0; i < 4; ++i) sigaction(STOP_SIGNALS[i], &previous_[i], nullptr);
 }
 
-void ExitOnOutOfMemory() { std::set_new_handler(OutOfMemory); }
+void ExitOnOutOfMemory() {
+  std::snprintf(outOfMemoryLine, sizeof outOfMemoryLine, "%s: out of memory\n", ProgramName());
+  std::set_new_handler(OutOfMemory);
+}

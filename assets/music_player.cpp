@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/bass.h"
+#include "platform/program_name.h"
 #include "platform/win32.h"
 
 MusicPlayer music;
@@ -52,7 +53,7 @@ std::string SoundtrackProblem(const char* path) {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd) != nullptr) folder = folder == "." ? cwd : std::string(cwd) + "/" + folder;
   }
-  return std::string("intro: cannot play the soundtrack \"") + (slash == std::string::npos ? path : path + slash + 1) +
+  return std::string(ProgramName()) + ": cannot play the soundtrack \"" + (slash == std::string::npos ? path : path + slash + 1) +
          "\" in " + folder + ": " + reason;
 }
 
@@ -81,6 +82,8 @@ bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* d
   }
   if (!BASS_Init(musicOutputDevice, OUTPUT_RATE, 0, nullptr, nullptr)) {
     *failure = "Can't initialize device";
+    *detail = std::string(ProgramName()) + ": no sound device could be opened (" + BassLastDeviceProblem() +
+              "); to play the show without sound, start it with SDL_AUDIODRIVER=dummy";
     return false;
   }
   stream = BASS_StreamCreateFile(0, path, 0, 0, BASS_STREAM_PRESCAN);
@@ -107,6 +110,18 @@ bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* d
   }
   lengthSeconds = static_cast<int32_t>(BASS_ChannelBytes2Seconds(stream != 0 ? stream : module, lengthBytes));
   return true;
+}
+
+void MusicPlayer::WarnIfEndsBefore(const char* path, double seconds) const {
+  const DWORD channel = stream != 0 ? stream : module;
+  if (channel == 0 || lengthBytes == 0) return;
+  const double ends = BASS_ChannelBytes2Seconds(channel, lengthBytes);
+  if (ends >= seconds) return;
+  const char* slash = std::strrchr(path, '/');
+  std::fprintf(stderr,
+               "%s: the soundtrack \"%s\" ends at %.1f s, before the %.1f s of music the show plays (is the file "
+               "cut short?); the show plays on\n",
+               ProgramName(), slash ? slash + 1 : path, ends, seconds);
 }
 
 void MusicPlayer::Play() {

@@ -115,7 +115,148 @@ struct SignalsHeld {
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous, nullptr); }
 };
 
+// While the files are written the file size limit fails a write with EFBIG, reported like a
+// full disk, instead of ending the process with SIGXFSZ half-way through a file.
+struct FileSizeSignalIgnored {
+  struct sigaction previous;
+  FileSizeSignalIgnored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGXFSZ, &ignore, &previous);
+  }
+  ~FileSizeSignalIgnored() { sigaction(SIGXFSZ, &previous, nullptr); }
+};
+
+std::string DescribeWriteError(int error) {
+  std::string text = std::strerror(error);
+  if (error == EFBIG) text += " (the file size limit, ulimit -f)";
+  return text;
+}
+
+std::string NotOursMessage(const std::string& name) {
+  return "\"" + Printable(name) +
+         "\" already exists and is not this program's; nothing was unpacked "
+         "(move it away or run the show in another folder)";
+}
+
+// The journal: this first line, then whether the run made "data" itself, then every name it
+// will create, each zero-terminated.
+const char JOURNAL_HEADER[] = "unpack journal 1\n";
+const char JOURNAL_FOLDER_MADE[] = "folder made\n";
+const char JOURNAL_FOLDER_FOUND[] = "folder found\n";
+const size_t MAX_JOURNAL_BYTES = 64 + static_cast<size_t>(PAK_MAX_ENTRIES) * (MAX_NAME + 1);
+
+bool ReadAll(int fd, std::string* out, size_t limit) {
+  char buffer[8192];
+  for (;;) {
+    const ssize_t got = read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) return true;
+    out->append(buffer, static_cast<size_t>(got));
+    if (out->size() > limit) return false;
+  }
+}
+
+// Removes the file at name below dataFd if it is a plain file holding exactly size bytes equal
+// to bytes (and no other name of it exists); true if it did.
+bool RemoveIfExactly(int dataFd, const std::string& name, const uint8_t* bytes, uint32_t size) {
+  char leaf[MAX_NAME + 1];
+  const int dirFd = OpenParentNoFollow(dataFd, name.c_str() + DATA_PREFIX_LENGTH, leaf);
+  if (dirFd < 0) return false;
+  const int fd = openat(dirFd, leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  struct stat info;
+  bool same = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_nlink == 1 &&
+              info.st_size == static_cast<off_t>(size);
+  if (same) {
+    std::string held;
+    same = ReadAll(fd, &held, size) && held.size() == size && std::memcmp(held.data(), bytes, size) == 0;
+  }
+  if (fd >= 0) close(fd);
+  if (same) same = unlinkat(dirFd, leaf, 0) == 0;
+  close(dirFd);
+  return same;
+}
+
+// What an earlier run that was killed during its extraction left in "data" (held by pak): its
+// journal and the files it lists. Each listed file that still holds exactly this pack's bytes
+// for its name is removed, then the journal, with one line saying so; everything else stays.
+// False after one line when "data" cannot be used: something not this program's stands at the
+// journal's name, or the journal's writer may still be running.
+bool CleanUpAfterUnfinishedRun(PakArchive& pak, const std::vector<PakEntry>& entries, const uint8_t* data,
+                               const char* packName) {
+  const int fd = openat(pak.lockFd, PAK_JOURNAL_NAME, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) return true;
+  const std::string journalName = std::string(DATA_DIR) + "/" + PAK_JOURNAL_NAME;
+  std::string journal;
+  struct stat info;
+  const bool ours = fd >= 0 && fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                    ReadAll(fd, &journal, MAX_JOURNAL_BYTES) && journal.rfind(JOURNAL_HEADER, 0) == 0;
+  if (!ours) {
+    if (fd >= 0) close(fd);
+    std::fprintf(stderr, "%s: %s\n", packName, NotOursMessage(journalName).c_str());
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    close(fd);
+    if (error == EWOULDBLOCK)
+      std::fprintf(stderr, "%s: \"%s\" is held by another program; nothing was unpacked\n", packName,
+                   journalName.c_str());
+    else
+      std::fprintf(stderr,
+                   "%s: \"%s\" was left by an earlier run, and without file locks here it cannot be told whether "
+                   "that run has ended; nothing was unpacked (remove \"%s\" if no other copy of the show runs "
+                   "in this folder)\n",
+                   packName, journalName.c_str(), DATA_DIR);
+    return false;
+  }
+
+  size_t at = sizeof JOURNAL_HEADER - 1;
+  if (journal.compare(at, sizeof JOURNAL_FOLDER_MADE - 1, JOURNAL_FOLDER_MADE) == 0) {
+    pak.createdDataDir = 1;  // that run made "data": this one removes it at the end, if empty
+    at += sizeof JOURNAL_FOLDER_MADE - 1;
+  } else if (journal.compare(at, sizeof JOURNAL_FOLDER_FOUND - 1, JOURNAL_FOLDER_FOUND) == 0) {
+    at += sizeof JOURNAL_FOLDER_FOUND - 1;
+  }
+  std::unordered_map<std::string, const PakEntry*> byName;
+  for (const PakEntry& e : entries)
+    if (e.state == PAK_ENTRY_OK) byName[e.name] = &e;
+  int removed = 0, kept = 0;
+  std::string firstKept;
+  while (at < journal.size()) {
+    const size_t end = journal.find('\0', at);
+    if (end == std::string::npos) break;  // cut short while written: that run created nothing yet
+    const std::string name = journal.substr(at, end - at);
+    at = end + 1;
+    if (!PakNameInsideData(name.data(), name.size())) continue;
+    const auto it = byName.find(name);
+    if (it != byName.end() && RemoveIfExactly(pak.lockFd, name, data + it->second->offset, it->second->size)) {
+      ++removed;
+      continue;
+    }
+    char leaf[MAX_NAME + 1];
+    const int dirFd = OpenParentNoFollow(pak.lockFd, name.c_str() + DATA_PREFIX_LENGTH, leaf);
+    struct stat left;
+    if (dirFd >= 0 && fstatat(dirFd, leaf, &left, AT_SYMLINK_NOFOLLOW) == 0 && kept++ == 0) firstKept = name;
+    if (dirFd >= 0) close(dirFd);
+  }
+  unlinkat(pak.lockFd, PAK_JOURNAL_NAME, 0);
+  close(fd);
+  std::string line = std::string(packName) + ": cleaned up after an earlier run in this folder that did not finish: removed " +
+                     std::to_string(removed) + (removed == 1 ? " file" : " files") + " it had unpacked";
+  if (kept > 0)
+    line += "; " + std::to_string(kept) + (kept == 1 ? " file it listed differs" : " files it listed differ") +
+            " from the pack and " + (kept == 1 ? "was" : "were") + " left, \"" + Printable(firstKept) + "\" first";
+  std::fprintf(stderr, "%s\n", line.c_str());
+  return true;
+}
+
 }  // namespace
+
+const char PAK_JOURNAL_NAME[] = ".unpack-journal";
+PakHooks pakHooks = {nullptr, nullptr};
 
 bool PakNameInsideData(const char* name, size_t length) {
   if (length <= DATA_PREFIX_LENGTH || std::memcmp(name, "data/", DATA_PREFIX_LENGTH) != 0) return false;
@@ -142,6 +283,11 @@ std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size) {
   // 1 to 3 bytes left cannot hold a size field: the end of the archive.
   while (size - at >= 4) {
     PakEntry e;
+    if (entries.size() == static_cast<size_t>(PAK_MAX_ENTRIES)) {
+      e.state = PAK_ENTRY_TOO_MANY;
+      entries.push_back(std::move(e));
+      break;
+    }
     e.size = static_cast<uint32_t>(data[at]) | static_cast<uint32_t>(data[at + 1]) << 8 |
              static_cast<uint32_t>(data[at + 2]) << 16 | static_cast<uint32_t>(data[at + 3]) << 24;
     at += 4;
@@ -188,6 +334,9 @@ std::string DescribePakEntry(const PakEntry& entry, int index) {
     case PAK_ENTRY_DATA_CUT_SHORT:
       return head + "is cut short by the end of the file (" + std::to_string(entry.size) +
              " bytes stated); nothing written for it, extraction ended there";
+    case PAK_ENTRY_TOO_MANY:
+      return "holds more than " + std::to_string(PAK_MAX_ENTRIES) +
+             " entries, more than this show's pack ever has; nothing was unpacked";
     default: return head + "is fine";
   }
 }
@@ -207,6 +356,10 @@ bool PakArchive::Extract(const char* path) {
 bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* packName) {
   Cleanup();  // a second extraction starts from nothing of the first
   const std::vector<PakEntry> entries = ParsePak(data, size);
+  if (!entries.empty() && entries.back().state == PAK_ENTRY_TOO_MANY) {
+    std::fprintf(stderr, "%s: %s\n", packName, DescribePakEntry(entries.back(), PAK_MAX_ENTRIES).c_str());
+    return false;
+  }
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].state != PAK_ENTRY_OK && entries[i].state != PAK_ENTRY_REPEATED)
       std::fprintf(stderr, "%s: %s\n", packName, DescribePakEntry(entries[i], static_cast<int>(i)).c_str());
@@ -250,6 +403,7 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
         std::fprintf(stderr, "%s: \"%s\" is in use by another program in this folder; waiting for it\n", packName,
                      DATA_DIR);
         waitedNote = true;
+        if (pakHooks.waiting) pakHooks.waiting();
       }
       SleepMilliseconds(LOCK_POLL_MS);
       waitedMs += LOCK_POLL_MS;
@@ -269,6 +423,11 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
     close(fd);
   }
 
+  if (!CleanUpAfterUnfinishedRun(*this, entries, data, packName)) {
+    Cleanup();
+    return false;
+  }
+
   // Before anything is written: every name must be free, and reachable without a link.
   std::vector<const PakEntry*> planned;
   size_t plannedBytes = 0;
@@ -282,10 +441,7 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
     const int error = errno;
     if (dirFd >= 0) close(dirFd);
     if (taken) {
-      std::fprintf(stderr,
-                   "%s: \"%s\" already exists and is not this program's; nothing was unpacked "
-                   "(move it away or run the show in another folder)\n",
-                   packName, Printable(e.name).c_str());
+      std::fprintf(stderr, "%s: %s\n", packName, NotOursMessage(e.name).c_str());
       Cleanup();
       return false;
     }
@@ -297,47 +453,97 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
     plannedBytes += e.name.size() + 1;
   }
 
-  // The signal-safe record gets its whole size now and is only filled in from here on.
+  // The signal-safe record holds every name to be written, in order, before the first file
+  // exists; the first `created` of them exist. It is also the journal's list.
   plannedNames.assign(plannedBytes, '\0');
-  names.reserve(planned.size());
   size_t recordEnd = 0;
   for (const PakEntry* e : planned) {
-    SignalsHeld held;
-    char leaf[MAX_NAME + 1];
-    const int dirFd = OpenParentNoFollow(lockFd, e->name.c_str() + DATA_PREFIX_LENGTH, leaf);
-    const int fd = dirFd < 0 ? -1 : openat(dirFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) {
-      std::fprintf(stderr, "%s: cannot create \"%s\": %s\n", packName, Printable(e->name).c_str(),
-                   std::strerror(errno));
-      if (dirFd >= 0) close(dirFd);
-      continue;
-    }
-    bool written = WriteAll(fd, data + e->offset, e->size);
-    int writeError = errno;
-    if (close(fd) != 0 && written) {
-      written = false;
-      writeError = errno;
-    }
-    if (!written) {
-      unlinkat(dirFd, leaf, 0);  // nothing half-written stays
-      close(dirFd);
-      std::fprintf(stderr, "%s: cannot write \"%s\": %s\n", packName, Printable(e->name).c_str(),
-                   std::strerror(writeError));
-      continue;
-    }
-    close(dirFd);
     std::memcpy(plannedNames.data() + recordEnd, e->name.c_str(), e->name.size() + 1);
     recordEnd += e->name.size() + 1;
-    created = created + 1;
-    names.push_back(e->name);
-    count = static_cast<int32_t>(names.size());
+  }
+  names.reserve(planned.size());
+
+  // From here every failure ends the extraction with one line: the next file would most likely
+  // fail the same way (a full disk, a read-only folder, the size limit), and the show needs
+  // every file anyway.
+  FileSizeSignalIgnored sizeLimitFailsWrites;
+  int error = 0;
+  {
+    SignalsHeld held;
+    journalFd = openat(lockFd, PAK_JOURNAL_NAME, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    error = errno;
+    createdJournal = journalFd >= 0;
+  }
+  if (journalFd >= 0) {
+    // Without flock here a later run cannot tell a finished writer from a running one, and
+    // refuses to clean up; the journal is written all the same.
+    flock(journalFd, LOCK_EX | LOCK_NB);
+    std::string text = JOURNAL_HEADER;
+    text += createdDataDir ? JOURNAL_FOLDER_MADE : JOURNAL_FOLDER_FOUND;
+    text.append(plannedNames.data(), plannedNames.size());
+    // On disk before the first file is, so that after a power cut the files are never there
+    // without their list.
+    if (!WriteAll(journalFd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) || fdatasync(journalFd) != 0)
+      error = errno;
+    else
+      error = 0;
+  }
+  if (error != 0) {
+    std::fprintf(stderr, "%s: cannot write in \"%s\": %s; nothing was unpacked\n", packName, DATA_DIR,
+                 DescribeWriteError(error).c_str());
+    Cleanup();
+    return false;
+  }
+
+  for (const PakEntry* e : planned) {
+    const char* failed = nullptr;
+    {
+      SignalsHeld held;
+      char leaf[MAX_NAME + 1];
+      const int dirFd = OpenParentNoFollow(lockFd, e->name.c_str() + DATA_PREFIX_LENGTH, leaf);
+      const int fd = dirFd < 0 ? -1 : openat(dirFd, leaf, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+      if (fd < 0) {
+        failed = "create";
+        error = errno;
+      } else {
+        bool written = WriteAll(fd, data + e->offset, e->size);
+        error = errno;
+        if (close(fd) != 0 && written) {
+          written = false;
+          error = errno;
+        }
+        if (written) {
+          created = created + 1;
+          names.push_back(e->name);
+          count = static_cast<int32_t>(names.size());
+        } else {
+          unlinkat(dirFd, leaf, 0);  // nothing half-written stays
+          failed = "write";
+        }
+      }
+      if (dirFd >= 0) close(dirFd);
+    }
+    if (failed) {
+      std::fprintf(stderr, "%s: cannot %s \"%s\": %s; nothing was unpacked\n", packName, failed,
+                   Printable(e->name).c_str(), DescribeWriteError(error).c_str());
+      Cleanup();
+      return false;
+    }
+    if (pakHooks.written) pakHooks.written(created);
   }
   return true;
 }
 
 void PakArchive::Cleanup() {
-  if (lockFd >= 0)
+  if (lockFd >= 0) {
     for (const std::string& name : names) RemoveBelow(lockFd, name.c_str());
+    // Last: until the files are gone, the journal is what lets a later run remove them.
+    if (createdJournal) unlinkat(lockFd, PAK_JOURNAL_NAME, 0);
+  }
+  if (journalFd >= 0) {
+    close(journalFd);
+    journalFd = -1;
+  }
   // Fails, harmlessly, while anything is left in it (another program's files included).
   if (createdDataDir && (lockFd < 0 || StillDataDir(lockFd))) rmdir(DATA_DIR);
   if (lockFd >= 0) {
@@ -347,6 +553,7 @@ void PakArchive::Cleanup() {
   if (activeArchive == this) activeArchive = nullptr;
   created = 0;
   createdDataDir = 0;
+  createdJournal = 0;
   names.clear();
   count = 0;
   plannedNames.clear();
@@ -354,6 +561,7 @@ void PakArchive::Cleanup() {
 
 PakArchive::~PakArchive() {
   if (activeArchive == this) activeArchive = nullptr;
+  if (journalFd >= 0) close(journalFd);
   if (lockFd >= 0) close(lockFd);
 }
 
@@ -369,5 +577,6 @@ void RemoveExtractedFilesFromSignal() {
     RemoveBelow(pak->lockFd, name);
     name += std::strlen(name) + 1;
   }
+  if (pak->createdJournal && pak->lockFd >= 0) unlinkat(pak->lockFd, PAK_JOURNAL_NAME, 0);
   if (pak->createdDataDir && (pak->lockFd < 0 || StillDataDir(pak->lockFd))) rmdir(DATA_DIR);
 }

@@ -23,7 +23,19 @@
 //  - while one program holds "data" (from Extract to Cleanup) a second one started in the same
 //    folder waits for it, up to lockWaitMilliseconds, and then refuses: an exclusive flock on
 //    the directory, which the system drops when the holder ends however it ends;
-//  - an entry cut short by the end of the file is not written; extraction ends there.
+//  - an entry cut short by the end of the file is not written; extraction ends there;
+//  - a pack of more than PAK_MAX_ENTRIES entries is refused before anything is written;
+//  - a file that cannot be created or written (a full disk, a read-only folder, the file size
+//    limit: SIGXFSZ is ignored while the files are written, so the write fails with EFBIG
+//    instead of killing the process) ends the extraction: everything written is removed and one
+//    line names the file and the cause;
+//  - a journal, data/.unpack-journal, lists every name the run will create. It is created
+//    (O_EXCL, and held with flock) before the first file and removed after the last one. A run
+//    killed without a chance to clean up (SIGKILL, a power cut) leaves it behind with its
+//    files; the next run, holding "data", finds the journal's lock free and removes each file
+//    it lists that still holds exactly this pack's bytes for that name, then the journal, and
+//    says so in one line. Anything else stays the user's: a listed file that differs, and every
+//    file when there is no journal.
 #pragma once
 
 #include <signal.h>
@@ -33,8 +45,9 @@
 #include <string>
 #include <vector>
 
-// The show's own pack holds fewer entries than this; it is only the capacity reserved up front.
-constexpr int PAK_MAX_ENTRIES = 128;
+// A pack of more entries is refused before anything is written. The show's own pack holds 53;
+// without a limit a 64 MB pack of empty entries would make 4.2 million files.
+constexpr int PAK_MAX_ENTRIES = 512;
 constexpr int PAK_MAGIC_LENGTH = 19;
 // The show's pack is about 1 MB; a larger file is refused before it is read.
 constexpr int64_t MAX_PACK_BYTES = int64_t{64} << 20;
@@ -45,6 +58,7 @@ enum PakEntryState : uint8_t {
   PAK_ENTRY_REPEATED,         // a later entry has the same name and replaces it: skipped
   PAK_ENTRY_NAME_CUT_SHORT,   // the file ends inside its name length or its name
   PAK_ENTRY_DATA_CUT_SHORT,   // the file ends inside its data
+  PAK_ENTRY_TOO_MANY,         // more follows after PAK_MAX_ENTRIES entries; parsing ended there
 };
 
 struct PakEntry {
@@ -54,7 +68,8 @@ struct PakEntry {
   PakEntryState state = PAK_ENTRY_OK;
 };
 
-// Every entry of the pack in order. A cut-short entry, if any, is the last one. 1 to 3 stray
+// Every entry of the pack in order. A cut-short entry, if any, is the last one; so is a
+// PAK_ENTRY_TOO_MANY one, standing for everything after the first PAK_MAX_ENTRIES. 1 to 3 stray
 // bytes after the last entry, and a file shorter than the magic, give no entry.
 std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size);
 
@@ -69,16 +84,17 @@ struct PakArchive {
   int lockWaitMilliseconds = 20000;
 
   // Reads the pack file at path and writes its entries into "data/". Returns false, after one
-  // line on stderr and with nothing written, when the pack cannot be read, "data" cannot be
-  // used, another program holds it, or a name to be written is already taken; the start-up
-  // then ends the process. A skipped name, an output file that cannot be created or written
-  // and a cut-short entry are reported on stderr and the other files are written. Never ends
-  // the process.
+  // line on stderr and with nothing written, when the pack cannot be read or holds too many
+  // entries, "data" cannot be used, another program holds it, a name to be written is already
+  // taken, or a file cannot be created or written; the start-up then ends the process. A
+  // skipped name, a name whose folder below "data" does not exist and a cut-short entry are
+  // reported on stderr and the other files are written. Never ends the process.
   bool Extract(const char* path);
   // The same on a pack already in memory; packName names it in messages.
   bool ExtractBytes(const uint8_t* data, size_t size, const char* packName);
-  // Deletes every file this run created, then "data" if this run created it and it is empty,
-  // and lets other programs have "data". Failures are ignored. Safe to call more than once.
+  // Deletes every file this run created, then its journal, then "data" if this run (or the
+  // unfinished run it cleaned up after) created it and it is empty, and lets other programs
+  // have "data". Failures are ignored. Safe to call more than once.
   void Cleanup();
 
   PakArchive() = default;
@@ -92,8 +108,21 @@ struct PakArchive {
   std::vector<char> plannedNames;
   volatile sig_atomic_t created = 0;
   volatile sig_atomic_t createdDataDir = 0;
-  int lockFd = -1;  // "data", held with flock from Extract to Cleanup
+  volatile sig_atomic_t createdJournal = 0;
+  int lockFd = -1;     // "data", held with flock from Extract to Cleanup
+  int journalFd = -1;  // the journal, held with flock while it exists
 };
+
+// The journal's name inside "data".
+extern const char PAK_JOURNAL_NAME[];
+
+// Points where a test holds an extraction to act on it in a known state (send a signal, kill
+// it, check what is on disk). Null in the programs.
+struct PakHooks {
+  void (*waiting)();            // "data" is held by another program and Extract starts waiting
+  void (*written)(int created); // the created-th file is written and recorded; signals unblocked
+};
+extern PakHooks pakHooks;
 
 // True if the name lies inside "data/" by the rule above. length excludes any terminator;
 // a name with a zero byte inside is refused.

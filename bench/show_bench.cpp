@@ -207,7 +207,7 @@ WRAP(void, _ZN8Object3D6RenderER10LayerStackiii, (Object3D * o, LayerStack& l, i
 WRAP(void, _ZN7ZBuffer5ClearEi, (int n), (n), OP_ZCLEAR, 4 * static_cast<int64_t>(std::max(n, 0)))
 
 // The composition (its own code between the operations it calls), and the presentation:
-// the frame copied into the off-screen surface and blitted to the headless screen.
+// the frame blitted to the headless screen straight from where it lies (read once, written once).
 extern "C" void __real__Z12ComposeFramef(float t);
 extern "C" void __wrap__Z12ComposeFramef(float t) {
   inShow = true;  // only the main loop composes
@@ -231,7 +231,7 @@ extern "C" int __wrap__Z12PresentFramePKjii(const uint32_t* p, int w, int h) {
       frameCalls[OP_DOUBLING]++;
     }
   }
-  Scope scope(OP_PRESENT, 4LL * w * h * 4);
+  Scope scope(OP_PRESENT, 2LL * w * h * 4);
   return __real__Z12PresentFramePKjii(p, w, h);
 }
 

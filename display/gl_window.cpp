@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/program_name.h"
+
 int quitRequested = 0;
 HWND windowHandle = nullptr;
 IDirectDraw* directDraw = nullptr;
@@ -117,7 +119,7 @@ void GLWindow::Fail(const char* what, const char* reason) {
 void ToggleFullscreen(HWND window) {
   const bool fullscreen = !IsWindowFullscreen(window);
   if (!SetWindowFullscreen(window, fullscreen)) {
-    std::fprintf(stderr, "intro: cannot switch to %s: %s\n", fullscreen ? "fullscreen" : "a window",
+    std::fprintf(stderr, "%s: cannot switch to %s: %s\n", ProgramName(), fullscreen ? "fullscreen" : "a window",
                  WindowSystemError());
     return;  // the show goes on as it was
   }
@@ -133,19 +135,20 @@ int PresentFrame(const uint32_t* pixels, int width, int height) {
   }
   if (frameSurface == nullptr || primarySurface == nullptr) return 1;
 
-  DDSURFACEDESC desc;
-  std::memset(&desc, 0, sizeof desc);
-  desc.dwSize = sizeof desc;
-  if (frameSurface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return 1;  // nothing drawn
-  // Row by row through the surface's pitch; one run when the rows are contiguous.
-  const size_t rowBytes = static_cast<size_t>(width) * 4;
-  uint8_t* dst = static_cast<uint8_t*>(desc.lpSurface);
-  if (static_cast<size_t>(desc.lPitch) == rowBytes) {
-    std::memcpy(dst, pixels, rowBytes * height);
-  } else {
-    for (int y = 0; y < height; ++y) std::memcpy(dst + static_cast<size_t>(y) * desc.lPitch, pixels + y * width, rowBytes);
+  // The frame surface shows the frame where it lies (the frame stays the program's: the
+  // alternating half refresh reads the previous frame back), so the blit is the one copy
+  // a presentation makes, instead of a copy into the surface and another out of it.
+  if (frameSurface->memory != pixels || frameSurface->pitch != width * 4) {
+    DDSURFACEDESC desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.dwSize = sizeof desc;
+    desc.dwFlags = DDSD_LPSURFACE | DDSD_PITCH | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = static_cast<uint32_t>(width);
+    desc.dwHeight = static_cast<uint32_t>(height);
+    desc.lPitch = width * 4;
+    desc.lpSurface = const_cast<uint32_t*>(pixels);  // read only: the surface is only a blit's source
+    if (frameSurface->SetSurfaceDesc(&desc, 0) != DD_OK) return 1;  // nothing drawn
   }
-  frameSurface->Unlock(nullptr);
 
   POINT origin{0, 0};
   ClientToScreen(windowHandle, &origin);

@@ -1,7 +1,7 @@
 // The program window and its presentation: one window (overlapped, or a borderless
 // fullscreen popup), a DirectDraw primary surface clipped to it and an off-screen frame
-// surface. PresentFrame pumps at most one window message, copies the frame into the
-// off-screen surface and blits it to the window's client area.
+// surface. PresentFrame pumps at most one window message, points the off-screen surface at
+// the frame and blits it to the window's client area.
 #pragma once
 
 #include <cstdint>

@@ -191,7 +191,10 @@ void LayerStack::Solarize(int dst, int src, int level) {
     int i = 0;
 #if INTRO_X86_SIMD
     const __m128i L = _mm_set1_epi32(static_cast<int>(l3)), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= n && UseSse2(); i += 4) {
+    // The level is read once: the loop's stores could alias the global it lives in, which
+    // would make the condition reload it after every store.
+    const bool sse2 = UseSse2();
+    for (; sse2 && i + 4 <= n; i += 4) {
       const __m128i c = Rgb(Load(S + i));
       const __m128i dist = _mm_or_si128(_mm_subs_epu8(c, L), _mm_subs_epu8(L, c));
       Store(D + i, _mm_or_si128(_mm_and_si128(Load(D + i), top), dist));
@@ -264,6 +267,7 @@ int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
   return i;
 }
 
+#if INTRO_AVX2
 __attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
   const __m256i m = _mm256_set1_epi32(0xFEFEFE);
   int i = 0;
@@ -276,6 +280,7 @@ __attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n
   }
   return i;
 }
+#endif
 
 }  // namespace
 #endif
@@ -300,7 +305,9 @@ void LayerStack::Feedback(int dst, int src, int passes) {
   int i = 0;
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
+#if INTRO_AVX2
   if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+#endif
   if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
 #endif
   for (; i < n; ++i) {
@@ -386,6 +393,7 @@ uint32_t NoiseSse2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
 }
 
 // Eight lanes, the same layout.
+#if INTRO_AVX2
 __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
   alignas(32) uint32_t lanes[8];
   uint32_t st = next;
@@ -412,6 +420,7 @@ __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t
   return lanes[7];
 }
 #endif
+#endif
 
 }  // namespace
 
@@ -434,7 +443,9 @@ void LayerStack::Noise(int dst, uint32_t tint) {
   int k = n - 1;
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
+#if INTRO_AVX2
   if (level >= SIMD_AVX2) next = NoiseAvx2(D, &k, next, mask);
+#endif
   if (level >= SIMD_SSE2) next = NoiseSse2(D, &k, next, mask);
 #endif
   uint32_t s0 = next;
@@ -467,7 +478,8 @@ void Image::AddFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  for (; p >= 3 && UseSse2(); p -= 4) {
+  const bool sse2 = UseSse2();  // once: see Solarize
+  for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     const __m128i sum = _mm_adds_epu8(Rgb(d), Rgb(s));
@@ -493,7 +505,8 @@ void Image::AndFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  for (; p >= 3 && UseSse2(); p -= 4) {
+  const bool sse2 = UseSse2();  // once: see Solarize
+  for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     Store(D + p - 3, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, Rgb(_mm_and_si128(d, s)))));

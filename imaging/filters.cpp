@@ -145,6 +145,7 @@ int EdgeRowSse2(const uint32_t* row, const uint32_t* below, uint32_t* out, int W
   return x;
 }
 
+#if INTRO_AVX2
 __attribute__((target("avx2"))) inline __m256i Distance8(__m256i c, __m256i o) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i dlo = _mm256_sub_epi16(_mm256_unpacklo_epi8(c, zero), _mm256_unpacklo_epi8(o, zero));
@@ -172,6 +173,7 @@ __attribute__((target("avx2"))) int EdgeRowAvx2(const uint32_t* row, const uint3
   }
   return x;
 }
+#endif
 
 }  // namespace
 #endif
@@ -198,7 +200,9 @@ void LayerStack::EdgeTrace(int dst, int src) {
     uint32_t* out = D + y * W;
     int x = 0;
 #if INTRO_X86_SIMD
+#if INTRO_AVX2
     if (level >= SIMD_AVX2) x = EdgeRowAvx2(row, below, out, W);
+#endif
     if (level >= SIMD_SSE2) x += EdgeRowSse2(row + x, below + x, out + x, W - x);
 #endif
     for (; x < W - 1; ++x) {
@@ -583,6 +587,7 @@ void PlanSmear(const int* idx, int n, int W, SmearPlan* plan) {
   }
 }
 
+#if INTRO_AVX2
 __attribute__((target("avx2"))) void SmearRowAvx2(uint32_t* out, const uint32_t* src, const int* idx,
                                                    const SmearPlan& plan, int n) {
   const __m256i one = _mm256_set1_epi8(1), rgb = _mm256_set1_epi32(0x00FFFFFF);
@@ -605,6 +610,7 @@ __attribute__((target("avx2"))) void SmearRowAvx2(uint32_t* out, const uint32_t*
   }
   for (; i < n; ++i) out[i] = Average(out[i], src[idx[i]]);
 }
+#endif
 
 }  // namespace
 #endif
@@ -655,7 +661,7 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
   const bool vectorRows = level >= SIMD_SSE2 && W % 2 == 0;
-  const bool planned = vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
+  const bool planned = INTRO_AVX2 && vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
   SmearPlan rightPlan, leftPlan;
   if (planned) {
     PlanSmear(right, n, W, &rightPlan);
@@ -670,6 +676,7 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     uint32_t* bot = P + static_cast<int64_t>(H - 1 - y) * W;  // row H-1-y
     uint32_t* botSrc = P + static_cast<int64_t>(H - 1 - y + a) * W;
 #if INTRO_X86_SIMD
+#if INTRO_AVX2
     if (planned && a != 0 && y - a != H - 1 - y) {
       SmearRowAvx2(top + cx, topSrc, right, rightPlan, n);
       SmearRowAvx2(top + leftStart, topSrc, left, leftPlan, n);
@@ -677,6 +684,7 @@ void LayerStack::ZoomSmear(int dst, float factor) {
       SmearRowAvx2(bot + cx, botSrc, right, rightPlan, n);
       continue;
     }
+#endif
     if (vectorRows && a != 0 && y - a != H - 1 - y) {
       SmearRowSse2(top + cx, topSrc, right, n);
       SmearRowSse2(top + leftStart, topSrc, left, n);

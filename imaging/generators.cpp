@@ -27,7 +27,8 @@ void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
   // as an argument (the column's density follows the music's time): an include of app/ from
   // imaging/ kept on purpose, so that the operation's signature stays the show's.
   const double t = DemoClock::time;
-  const int n = static_cast<int>((trig::Sin(static_cast<double>(freq) * t * 0.3) + 1.0) * 100.0);
+  const double phase = static_cast<double>(freq) * t * 0.3;
+  const int n = trig::TruncSum([phase](auto fn) { return (decltype(fn)::Sin(phase) + 1.0) * 100.0; });
   if (n <= 0) return;
   const int64_t limit = std::min<int64_t>(MAX_PIXEL_INDEX, static_cast<int64_t>(d->pixelCount) - 1);
   for (int k = 0; k < n; ++k) {
@@ -43,7 +44,8 @@ void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
 //   rows[y]    = low byte of trunc(5 sin(A) + 10 sin(B) + H/2), A and B stepping 12pi/W, 6pi/W
 //   columns[x] = low byte of trunc(5 cos(C) + W/2),             C stepping 4pi/H
 // with the phases in single precision as the pattern has always been drawn (the 12pi, 6pi,
-// 4pi and 8pi constants are floats too), the sines in double. After each table the phase
+// 4pi and 8pi constants are floats too), the sines in double (the C library's, with the
+// show's own deciding near integers: trig::TruncSum). After each table the phase
 // is reset to where it started plus one fixed step, so the pattern moves a step per call
 // (the time argument is not used). A pixel is v << 16 | v << 8 | v for v = rows + columns
 // (up to 510): a ninth bit spills into the neighbouring byte, and the bright plasma wraps
@@ -62,9 +64,12 @@ void LayerStack::SinePlasma(int dst, float /*time*/) {
   for (int y = 0; y < H; ++y) {
     plasmaPhaseA += stepA;
     plasmaPhaseB += stepB;
-    const double v = 5.0 * trig::Sin(static_cast<double>(plasmaPhaseA)) +
-                     10.0 * trig::Sin(static_cast<double>(plasmaPhaseB)) + halfH;
-    plasmaRows[y] = static_cast<uint8_t>(static_cast<int>(v));
+    const double a = plasmaPhaseA, b = plasmaPhaseB;
+    const int v = trig::TruncSum([a, b, halfH](auto fn) {
+      using F = decltype(fn);
+      return 5.0 * F::Sin(a) + 10.0 * F::Sin(b) + halfH;
+    });
+    plasmaRows[y] = static_cast<uint8_t>(v);
   }
   plasmaPhaseA = a0 + PI4 / fw;
   plasmaPhaseB = b0 + PI8 / fw;
@@ -73,8 +78,9 @@ void LayerStack::SinePlasma(int dst, float /*time*/) {
   const float stepC = PI4 / fh;
   for (int x = 0; x < W; ++x) {
     plasmaPhaseC += stepC;
-    const double v = 5.0 * trig::Cos(static_cast<double>(plasmaPhaseC)) + halfW;
-    plasmaColumns[x] = static_cast<uint8_t>(static_cast<int>(v));
+    const double c = plasmaPhaseC;
+    const int v = trig::TruncSum([c, halfW](auto fn) { return 5.0 * decltype(fn)::Cos(c) + halfW; });
+    plasmaColumns[x] = static_cast<uint8_t>(v);
   }
   plasmaPhaseC = c0 + PI4 / fh;
 

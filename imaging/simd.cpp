@@ -19,7 +19,9 @@ int Detect() {
 }  // namespace simd_detail
 
 int BestSimdLevel() {
-#if INTRO_X86_SIMD
+#if INTRO_X86_SIMD && !INTRO_AVX2
+  return SIMD_SSE2;  // WebAssembly SIMD: the SSE2 paths
+#elif INTRO_X86_SIMD
   __builtin_cpu_init();
   return __builtin_cpu_supports("avx2") ? SIMD_AVX2 : SIMD_SSE2;
 #else

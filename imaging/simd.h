@@ -6,11 +6,19 @@
 // falls back to the best it has); tests switch levels with SetSimdLevel.
 #pragma once
 
-// The vector paths exist on x86 processors with SSE2 (every x86-64 one).
+// The vector paths exist on x86 processors with SSE2 (every x86-64 one), and the SSE2 ones
+// in WebAssembly built with -msse2 -msimd128, where the compiler's SSE2 header maps each
+// intrinsic onto 128-bit WebAssembly vectors (the same lane arithmetic, so the same pixels;
+// the web test compares its frames with the programs'). AVX2 is x86 only.
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__))
 #define INTRO_X86_SIMD 1
+#define INTRO_AVX2 1
+#elif defined(__SSE2__) && defined(__wasm_simd128__)
+#define INTRO_X86_SIMD 1
+#define INTRO_AVX2 0
 #else
 #define INTRO_X86_SIMD 0
+#define INTRO_AVX2 0
 #endif
 
 enum SimdLevel : int {

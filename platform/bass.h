@@ -116,6 +116,10 @@ constexpr QWORD BASS_MAX_FILE_BYTES = QWORD{64} << 20;
 // file", "file of N bytes is larger than the limit of M bytes", "cannot open: ..."), or "" when
 // it read the file (or was given memory).
 const char* BassLastFileProblem();
+// Why the last BASS_Init could not open its device: the audio driver SDL used (or was asked
+// for) and SDL's reason, as `audio driver "alsa": ALSA: Couldn't open audio device: No such
+// file or directory`; "" after a BASS_Init that opened one.
+const char* BassLastDeviceProblem();
 
 // Without a device (BASS_Init device 0): mixes `frames` stereo frames into `out`
 // (2 * frames values), advancing every channel and slide as a device would. FALSE if the

@@ -2,6 +2,10 @@
 // stop, the error code, offline rendering, and the command queue between the caller and
 // the mixer.
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <string>
 
 #include "platform/bass.h"
 #include "platform/bass_internal.h"
@@ -13,6 +17,27 @@ Library& library = *new Library();
 namespace {
 
 thread_local int lastError = BASS_OK;
+std::string lastDeviceProblem;
+
+void NoteDeviceProblem(const char* driver) {
+  lastDeviceProblem = std::string("audio driver \"") + (driver && *driver ? driver : "(none)") + "\": " + SDL_GetError();
+}
+
+void IgnoreAlsaMessage(const char* /*file*/, int /*line*/, const char* /*function*/, int /*error*/,
+                       const char* /*format*/, ...) {}
+
+// ALSA's library prints a line of its own for each step of its configuration that fails (eight
+// on a machine without a sound card) before SDL reports the failure; the player's one line
+// says what matters, so those are turned off. The library is the one SDL loaded at run time:
+// looked up by name, never loaded or linked here.
+void QuietAlsa() {
+  void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+  if (alsa == nullptr) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  using SetHandler = int (*)(Handler);
+  if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(IgnoreAlsaMessage);
+  dlclose(alsa);
+}
 
 // 1024 frames at 44.1 kHz: 23 ms between mixes, the latency of a volume change or a stop.
 constexpr Uint16 DEVICE_BUFFER_FRAMES = 1024;
@@ -79,6 +104,8 @@ using namespace bass;
 
 DWORD BASS_GetVersion() { return BASS_VERSION; }
 
+const char* BassLastDeviceProblem() { return lastDeviceProblem.c_str(); }
+
 BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, HWND /*window*/, const void* /*classId*/) {
   if (library.initialised) {
     SetError(BASS_ERROR_ALREADY);
@@ -91,9 +118,11 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, HWND /*window*/, const v
   SDL_AudioDeviceID opened = 0;
   if (device != 0) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      NoteDeviceProblem(std::getenv("SDL_AUDIODRIVER"));
       SetError(BASS_ERROR_DEVICE);
       return 0;
     }
+    QuietAlsa();
     const char* name = nullptr;
     if (device >= 2) {
       name = SDL_GetAudioDeviceName(device - 1, 0);
@@ -111,11 +140,13 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, HWND /*window*/, const v
       opened = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
     }
     if (opened == 0) {
+      NoteDeviceProblem(SDL_GetCurrentAudioDriver());
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       SetError(BASS_ERROR_DEVICE);
       return 0;
     }
   }
+  lastDeviceProblem.clear();
   ResetState();
   library.mixRate = freq;
   library.device = opened;

@@ -187,7 +187,7 @@ HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {
   if (locked) return DDERR_SURFACEBUSY;
   void* bits = memory;
   int rowBytes = pitch;
-  if (texture != nullptr) {
+  if (texture != nullptr && !clientMemory) {
     if (SDL_LockTexture(static_cast<SDL_Texture*>(texture), nullptr, &bits, &rowBytes) != 0) return Fail("lock");
   }
   if (bits == nullptr) return DDERR_GENERIC;
@@ -202,7 +202,7 @@ HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {
 
 HRESULT IDirectDrawSurface::Unlock(void*) {
   if (!locked) return DDERR_NOTLOCKED;
-  if (texture != nullptr) SDL_UnlockTexture(static_cast<SDL_Texture*>(texture));
+  if (texture != nullptr && !clientMemory) SDL_UnlockTexture(static_cast<SDL_Texture*>(texture));
   locked = false;
   return DD_OK;
 }
@@ -249,6 +249,13 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
   auto scaleY = [&](long y) { return static_cast<int>(static_cast<int64_t>(y) * fit.height / height); };
   SDL_Rect to{fit.x + scaleX(left), fit.y + scaleY(top), scaleX(dstRect->right - dstRect->left),
               scaleY(dstRect->bottom - dstRect->top)};
+  // A surface over the caller's pixels goes to the texture in one upload from them; locking
+  // the texture instead would mean a copy into SDL's staging buffer and a second from there
+  // (and locked texture memory is write-only, so the caller's frame must stay the master).
+  if (src->clientMemory &&
+      SDL_UpdateTexture(static_cast<SDL_Texture*>(src->texture), &from,
+                        src->memory + static_cast<size_t>(from.y) * (src->pitch / 4) + from.x, src->pitch) != 0)
+    return Fail("upload");
   SDL_SetRenderDrawColor(owner->renderer, 0, 0, 0, 255);
   SDL_RenderClear(owner->renderer);
   if (SDL_RenderCopy(owner->renderer, static_cast<SDL_Texture*>(src->texture), &from, &to) != 0) return Fail("blit");
@@ -259,7 +266,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
 uint32_t IDirectDrawSurface::Release() {
   if (texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture));
   if (headlessPrimary == this) headlessPrimary = nullptr;
-  delete[] memory;
+  if (!clientMemory) delete[] memory;
   delete this;
   return 0;
 }

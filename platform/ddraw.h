@@ -29,6 +29,7 @@ constexpr uint32_t DDSD_CAPS = 0x00000001;
 constexpr uint32_t DDSD_HEIGHT = 0x00000002;
 constexpr uint32_t DDSD_WIDTH = 0x00000004;
 constexpr uint32_t DDSD_PITCH = 0x00000008;
+constexpr uint32_t DDSD_LPSURFACE = 0x00000800;
 constexpr uint32_t DDSCAPS_OFFSCREENPLAIN = 0x00000040;
 constexpr uint32_t DDSCAPS_PRIMARYSURFACE = 0x00000200;
 constexpr uint32_t DDLOCK_WAIT = 0x00000001;
@@ -64,12 +65,18 @@ struct IDirectDrawSurface {
   int width = 0;
   int height = 0;
   int32_t pitch = 0;  // bytes per row
-  uint32_t* memory = nullptr;  // headless buffer
+  uint32_t* memory = nullptr;  // headless buffer, or the caller's (clientMemory)
   void* texture = nullptr;     // SDL texture of the frame surface
   bool locked = false;
+  bool clientMemory = false;   // memory is the caller's, set by SetSurfaceDesc
   IDirectDrawClipper* clipper = nullptr;
 
   HRESULT Lock(RECT* rect, DDSURFACEDESC* desc, uint32_t flags, void* event);
+  // An off-screen surface made to show the caller's pixels in place (DDSD_LPSURFACE, with
+  // DDSD_PITCH or rows of width * 4 bytes; width and height, when given, must be the
+  // surface's): a blit from it reads them directly, with no copy into the surface first.
+  // The memory stays the caller's and must outlive the surface's use.
+  HRESULT SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t flags);
   HRESULT Unlock(void* rect);
   HRESULT Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* srcRect, uint32_t flags, void* fx);
   HRESULT SetClipper(IDirectDrawClipper* c);
@@ -93,6 +100,22 @@ struct IDirectDraw {
 };
 
 HRESULT DirectDrawCreate(void* driver, IDirectDraw** directDraw, void* outer);
+
+// Both back ends keep the frame surface's pixels in memory the same way.
+inline HRESULT IDirectDrawSurface::SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t) {
+  if (desc == nullptr || !(desc->dwFlags & DDSD_LPSURFACE) || desc->lpSurface == nullptr || primary) return DDERR_INVALIDPARAMS;
+  if (locked) return DDERR_SURFACEBUSY;
+  if (((desc->dwFlags & DDSD_WIDTH) && desc->dwWidth != static_cast<uint32_t>(width)) ||
+      ((desc->dwFlags & DDSD_HEIGHT) && desc->dwHeight != static_cast<uint32_t>(height)))
+    return DDERR_INVALIDPARAMS;
+  const int32_t rowBytes = (desc->dwFlags & DDSD_PITCH) ? desc->lPitch : width * 4;
+  if (rowBytes < width * 4 || rowBytes % 4 != 0) return DDERR_INVALIDPARAMS;
+  if (!clientMemory) delete[] memory;
+  memory = static_cast<uint32_t*>(desc->lpSurface);
+  pitch = rowBytes;
+  clientMemory = true;
+  return DD_OK;
+}
 
 // Selects the in-memory back end for every DirectDraw object created afterwards.
 // Its frame surface rows are padded, so a copy that ignores the pitch shows.

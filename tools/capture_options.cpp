@@ -5,11 +5,14 @@
 
 const char DEFAULT_PRESET[] = "ultrafast";
 
+const char FLASH_WARNING[] = "contains flashing lights that may affect photosensitive viewers";
+
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N | --size WxH] [--from T] [--to T] [--no-loading]\n"
-    "               [--lossless] [--preset NAME] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N | --size WxH] --frame T OUTPUT.png\n"
-    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] --sheet OUTPUT.png\n"
+    "               [--lossless] [--preset NAME] [--gentle] [--force] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N | --size WxH] [--gentle] [--force] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] [--force]\n"
+    "               --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
@@ -45,14 +48,24 @@ const char CAPTURE_USAGE[] =
     "                  it is exactly the 640x480 frame the programs present\n"
     "  --sheet         write a contact sheet: the loading, then a frame every 5 s and the last\n"
     "                  one, each labelled with its show time\n"
+    "  --gentle        the gentle frames: every flash beyond three a second softened (the\n"
+    "                  show's frames blended or held), for places where flashes are not\n"
+    "                  allowed; flash_check --gentle measures them\n"
+    "  --force         replace an existing OUTPUT file (a link is replaced, not what it points\n"
+    "                  to); without it an existing file or link is refused\n"
     "  --help          this text; --version the version. Options take --name value or --name=value\n"
     "\n"
-    "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+    "The show contains flashing lights that may affect photosensitive viewers: every video's\n"
+    "title and comment tags say so.\n"
+    "\n"
+    "Ctrl+C (or SIGTERM, SIGHUP) stops early and keeps what was written so far as a playable\n"
+    "file (or nothing); a second one ends at once and removes the unfinished file. A full\n"
+    "disk ends the capture and removes the unfinished output.\n";
 
 const std::vector<OptionSpec> CAPTURE_OPTIONS = {
     {"--fps", true},         {"--scale", true},    {"--size", true},  {"--from", true},  {"--to", true},
     {"--preset", true},      {"--frame", true},    {"--no-loading", false},
-    {"--lossless", false},   {"--sheet", false},
+    {"--lossless", false},   {"--sheet", false},   {"--gentle", false}, {"--force", false},
 };
 
 namespace {
@@ -152,6 +165,10 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.noLoading = true;
     } else if (a == "--lossless") {
       o.lossless = true;
+    } else if (a == "--gentle") {
+      o.gentle = true;
+    } else if (a == "--force") {
+      o.force = true;
     } else if (a == "--sheet") {
       sheet = true;
     }

@@ -26,12 +26,17 @@ struct CaptureOptions {
   double frameTime = 0;     // --frame
   bool noLoading = false;
   bool lossless = false;
+  bool force = false;   // replace an existing output file or link
+  bool gentle = false;  // the gentle frames (tools/gentle_frames.h)
   std::string preset;  // x264 preset; empty: the tool's default
   bool help = false, version = false;
 };
 
 extern const char CAPTURE_USAGE[];
 extern const std::vector<OptionSpec> CAPTURE_OPTIONS;
+
+// What every video's title and comment tags say before anything else.
+extern const char FLASH_WARNING[];
 
 // The x264 preset used unless --preset names another: the fastest, since at 1280x960 and 60 fps
 // x264 is most of a capture's cost (figures in the README's Tools section).

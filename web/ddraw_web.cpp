@@ -11,6 +11,8 @@
 
 #include "platform/ddraw.h"
 
+void WebFinishFrame(uint32_t* pixels);  // web_main.cpp: the gentle frames, when asked for
+
 struct DirectDrawState {
   HWND window = nullptr;
 };
@@ -124,16 +126,19 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
     const long x0 = dstRect->left < 0 ? -dstRect->left : 0;
     const long x1 = dstRect->left + w > width ? width - dstRect->left : w;
     if (x1 <= x0 || srcRect->left + x1 > src->width) continue;
-    std::memcpy(memory + dy * width + dstRect->left + x0, src->memory + sy * src->width + srcRect->left + x0,
+    std::memcpy(memory + dy * width + dstRect->left + x0, src->memory + sy * (src->pitch / 4) + srcRect->left + x0,
                 static_cast<size_t>(x1 - x0) * 4);
   }
-  if (primary && this == ::primary && presenting) WebPutFrame(WebScreenRgba(), width, height);
+  if (primary && this == ::primary) {
+    WebFinishFrame(memory);
+    if (presenting) WebPutFrame(WebScreenRgba(), width, height);
+  }
   return DD_OK;
 }
 
 uint32_t IDirectDrawSurface::Release() {
   if (::primary == this) ::primary = nullptr;
-  delete[] memory;
+  if (!clientMemory) delete[] memory;
   delete this;
   return 0;
 }

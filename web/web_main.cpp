@@ -27,6 +27,9 @@
 #include "assets/picture_loader.h"
 #include "display/gl_window.h"
 #include "platform/counter.h"
+#include "platform/frame_fit.h"
+#include "tools/fnv1a.h"
+#include "tools/gentle_frames.h"
 #include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
 
@@ -43,6 +46,7 @@ int64_t framesShown = 0;   // fixed step: frames presented, loading included
 int64_t targetFrame = -1;  // fixed step: the frame to stop at
 bool targetReached = false;
 PakArchive unpacked;  // the pack as the page's picture decoding sees it
+GentleFrames* gentle = nullptr;  // set while the viewer asks for the gentle frames
 
 EM_JS(double, JsClockMicroseconds, (), { return Module.webAudio.clock(); });
 EM_JS(double, JsMusicStartMicroseconds, (), { return Module.webAudio.startedAt(); });
@@ -50,6 +54,21 @@ EM_JS(int, JsReadyToStart, (), { return Module.readyToStart() ? 1 : 0; });
 EM_JS(void, JsEnded, (), { if (Module.onEnded) Module.onEnded(); });
 
 int64_t AudioClock() { return static_cast<int64_t>(JsClockMicroseconds()); }
+
+// The benchmark mode (?bench): main-loop frame times of the fixed-step run, and FNV-1a over
+// every shown canvas and frame, loading included, chained as show_bench --hash chains them,
+// so equal hashes mean every frame of the page is the programs' frame. The hash is taken
+// after the timed step.
+EM_JS(int, JsBenchMode, (), { return new URLSearchParams(location.search).has('bench') ? 1 : 0; });
+bool benchMode = false;
+std::vector<double> benchFrameMs;
+uint64_t benchHash = FNV1A_START;
+void BenchRecord(double ms) { benchFrameMs.push_back(ms); }
+void BenchHashShown() {
+  if (!benchMode) return;
+  benchHash = Fnv1a(benchHash, workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
+  benchHash = Fnv1a(benchHash, DirectDrawHeadlessScreen(nullptr, nullptr), 640 * 480 * 4);
+}
 
 void Presented(float) {
   if (!fixedStep) return;
@@ -75,7 +94,10 @@ void EndShow() {
 // One frame of whichever phase runs; false once the show has ended.
 bool Advance() {
   if (phase == PHASE_LOADING) {
-    if (LoadingStep(Presented)) return true;
+    if (LoadingStep(Presented)) {
+      BenchHashShown();
+      return true;
+    }
     if (!fixedStep && !JsReadyToStart()) {
       DemoClock::Start();  // not started yet: the loading picture goes on
       return LoadingStep(Presented);
@@ -83,13 +105,36 @@ bool Advance() {
     StartShow();
   }
   if (phase == PHASE_SHOW) {
-    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) return true;
+    const double start = emscripten_get_now();
+    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) {
+      if (fixedStep) BenchRecord(emscripten_get_now() - start);
+      BenchHashShown();
+      return true;
+    }
     EndShow();
   }
   return false;
 }
 
 }  // namespace
+
+// ---- The benchmark mode (?bench, web/bench.js): the time of every main-loop frame of a
+// fixed-step run (composition, doubling and the blit to the primary surface; the page's
+// canvas is not drawn in the test mode), as show_bench measures the programs' frames.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBenchReport() {
+  static char line[160];
+  std::vector<double> sorted = benchFrameMs;
+  if (sorted.empty()) return "";
+  std::sort(sorted.begin(), sorted.end());
+  double sum = 0;
+  for (double ms : sorted) sum += ms;
+  // p99 as show_bench takes it: the smallest time at least 99% of the frames do not exceed.
+  const size_t p99 = (sorted.size() * 99 + 99) / 100 - 1;
+  std::snprintf(line, sizeof line, "web: frames=%zu mean_ms=%.3f p99_ms=%.3f max_ms=%.3f hash=%016llx", sorted.size(),
+                sum / static_cast<double>(sorted.size()), sorted[p99], sorted.back(),
+                static_cast<unsigned long long>(benchHash));
+  return line;
+}
 
 // Unpacks the pack into the page's memory file system so the page can decode its pictures
 // before the start-up; WebForgetPack removes the files again. Returns the number of files.
@@ -127,6 +172,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebPictureHashes() {
 // the audio clock.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   fixedStep = fps > 0;
+  benchMode = fixedStep && JsBenchMode() != 0;
   if (fixedStep) {
     fixedRate = FrameRate{fps, 1};
     const int64_t last = LoadingFrames(fixedRate) + MainLoopFrames(fixedRate) - 1;
@@ -152,10 +198,45 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebFrame(double budgetMilliseconds) {
   return targetReached ? 0 : 1;
 }
 
+// The gentle frames on (1) or off (0); the page calls it before the start or at any time. On,
+// every frame presented from then on is softened where it flashes beyond three a second
+// (tools/gentle_frames.h), the fixed-step test mode's frames included.
+extern "C" EMSCRIPTEN_KEEPALIVE void WebSetGentle(int on) {
+  if (!on) {
+    delete gentle;
+    gentle = nullptr;
+  } else if (!gentle) {
+    gentle = new GentleFrames;
+  }
+}
+
+// The presentation's last step before the page sees a frame (ddraw_web.cpp): the primary's
+// 640x480 pixels, made gentle in place when asked for. Their time is the audio clock's, or in
+// fixed step the frame's show time, so a second of flashes is a second of the viewer's.
+void WebFinishFrame(uint32_t* pixels) {
+  if (!gentle) return;
+  const double seconds = fixedStep ? TimeOfFrame(framesShown, fixedRate) : JsClockMicroseconds() / 1e6;
+  const uint32_t* soft = gentle->Apply(pixels, seconds);
+  std::copy(soft, soft + 640 * 480, pixels);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
 // The show time of the frame last shown: the music's time, negative while loading (in real
 // time the loading phase may repeat, so there it only says "before the start").
 extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
   if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
   return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+}
+
+// The page's scaling: the programs' rule (FitFrame) on the output area in device pixels, so
+// that every show pixel covers a whole number of screen pixels wherever the rule picks a
+// whole scale. Returns x, y, width, height in four ints that stay valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* WebFitFrame(int outputWidth, int outputHeight) {
+  static int box[4];
+  const FrameFit fit = FitFrame(FRAME_WIDTH, FRAME_HEIGHT, outputWidth, outputHeight);
+  box[0] = fit.x;
+  box[1] = fit.y;
+  box[2] = fit.width;
+  box[3] = fit.height;
+  return box;
 }

@@ -13,6 +13,7 @@
 
 #include "assets/pak_archive.h"
 #include "assets/pak_archive_test_util.h"
+#include "platform/program_name.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST(StartUpGuardDeathTest, OutOfMemoryIsAMessageAndStatusOne) {
 #endif
   ScopedWorkDir dir;
   WriteFile("data.pak", MakePack({{"data/a", "a"}}));
-  EXPECT_EXIT(ExtractThenAllocateTooMuch(), testing::ExitedWithCode(1), "^intro: out of memory\n$");
+  EXPECT_EXIT(ExtractThenAllocateTooMuch(), testing::ExitedWithCode(1),
+              std::string("^") + ProgramName() + ": out of memory\n$");
   EXPECT_FALSE(Exists("data/a"));
   EXPECT_FALSE(Exists("data"));
 }

@@ -10,12 +10,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "assets/music_player.h"
 #include "platform/bass.h"
+#include "platform/program_name.h"
 #include "support/scoped_env.h"
 
 namespace {
@@ -50,9 +52,28 @@ class MusicPlayerTest : public ::testing::Test {
   ScopedEnv driver{"SDL_AUDIODRIVER", "dummy"};
 };
 
-std::string TempPath(const char* name) {
-  return ::testing::TempDir() + "music_player_" + std::to_string(getpid()) + "_" + name;
+// The files the tests make live in one folder, removed when the program ends. The children of
+// the threadsafe death tests (this program run again, the test body with it) use their
+// parent's folder, named through the environment, so that none of them leaves one behind.
+const std::string& TestFolder() {
+  static const std::string folder = [] {
+    const char* inherited = std::getenv("MUSIC_PLAYER_TEST_FOLDER");
+    if (inherited && *inherited) return std::string(inherited);
+    std::string pattern = ::testing::TempDir() + "music_player_XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make " << pattern;
+    setenv("MUSIC_PLAYER_TEST_FOLDER", pattern.c_str(), 1);
+    static const pid_t owner = getpid();
+    std::atexit([] {
+      if (getpid() != owner) return;  // a forked death-test child: the folder is its parent's
+      std::error_code ignored;
+      std::filesystem::remove_all(std::getenv("MUSIC_PLAYER_TEST_FOLDER"), ignored);
+    });
+    return pattern;
+  }();
+  return folder;
 }
+
+std::string TempPath(const char* name) { return TestFolder() + "/" + name; }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -190,24 +211,27 @@ TEST_F(MusicPlayerTest, FailuresPrintTheErrorAndEndTheProcessWithStatusOne) {
        "/nonexistent/dralvenk - quenthrix.mp3",
        "dummy",
        {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
-        "intro: cannot play the soundtrack \"dralvenk - quenthrix.mp3\" in /nonexistent: the file is missing\n"}},
+        std::string(ProgramName()) +
+            ": cannot play the soundtrack \"dralvenk - quenthrix.mp3\" in /nonexistent: the file is missing\n"}},
       {"garbage file",
        garbage,
        "dummy",
        {"Error\\(" + std::to_string(BASS_ERROR_FORMAT) + "\\): Can't play the file\n",
-        "\"music_player_[0-9]+_garbage.mp3\" in /[^\n]*: not MPEG audio or a tracker module\n"}},
-      {"folder", folder, "dummy", {"Can't play the file\n", "_folder.mp3\" in /[^\n]*: not a regular file\n"}},
-      {"FIFO", fifo, "dummy", {"Can't play the file\n", "_fifo.mp3\" in /[^\n]*: not a regular file\n"}},
+        "\"garbage.mp3\" in /[^\n]*: not MPEG audio or a tracker module\n"}},
+      {"folder", folder, "dummy", {"Can't play the file\n", "\"folder.mp3\" in /[^\n]*: not a regular file\n"}},
+      {"FIFO", fifo, "dummy", {"Can't play the file\n", "\"fifo.mp3\" in /[^\n]*: not a regular file\n"}},
       {"larger than the limit", huge, "dummy",
        {"Error\\(" + std::to_string(BASS_ERROR_FILEOPEN) + "\\): Can't play the file\n",
-        "_huge.mp3\" in /[^\n]*: the file is 67108865 bytes, more than the limit of 67108864\n"}},
+        "\"huge.mp3\" in /[^\n]*: the file is 67108865 bytes, more than the limit of 67108864\n"}},
       {"no output device", SINE, "no-such-driver",
-       {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n"}},
+       {"Error\\(" + std::to_string(BASS_ERROR_DEVICE) + "\\): Can't initialize device\n",
+        std::string("^") + ProgramName() + ": no sound device could be opened \\(audio driver \"no-such-driver\": .+\\); "
+        "to play the show without sound, start it with SDL_AUDIODRIVER=dummy\n"}},
   };
   std::vector<Case> all(std::begin(cases), std::end(cases));
   if (geteuid() != 0) {  // permissions do not hold root back
     all.push_back({"unreadable file", locked, "dummy",
-                   {"Can't play the file\n", "_locked.mp3\" in /[^\n]*: the file cannot be read \\(Permission denied\\)\n"}});
+                   {"Can't play the file\n", "\"locked.mp3\" in /[^\n]*: the file cannot be read \\(Permission denied\\)\n"}});
   }
   for (const Case& c : all) {
     for (const std::string& expected : c.expected) {

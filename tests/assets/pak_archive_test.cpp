@@ -4,13 +4,14 @@
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -114,10 +115,15 @@ std::vector<PakCase> Cases() {
                    true, {{"data/a", "a"}}, {}, nullptr, true, nullptr});
   {
     std::vector<PackFile> many;
-    for (int i = 0; i < 300; ++i) many.push_back({"data/f" + std::to_string(i), std::to_string(i * 7)});
-    cases.push_back({"more entries than the reserved 128 are all recorded and removed",
+    for (int i = 0; i < PAK_MAX_ENTRIES; ++i) many.push_back({"data/f" + std::to_string(i), std::to_string(i * 7)});
+    cases.push_back({"as many entries as the limit are all written and removed",
                      [many](const std::string&) { return MakePack(many); }, nullptr, true, many, {}, nullptr, false,
                      nullptr});
+    // One more, even an empty one outside data/, and nothing is written: the limit is checked
+    // before "data" is made.
+    cases.push_back({"one entry more than the limit is refused before anything is written",
+                     [many](const std::string&) { return MakePack(many) + MakePack({{"", ""}}).substr(19); }, nullptr,
+                     false, {}, {"work/data"}, "data.pak: holds more than 512 entries", false, nullptr});
   }
 
   // Anything already standing at a name stops the extraction before the first file, and stays.
@@ -298,6 +304,8 @@ TEST(PakArchive, UnreadablePacksAreRefusedAndCreateNothing) {
   }
 }
 
+std::promise<void>* waitingPromise = nullptr;
+
 // A second program in the same folder never mixes with the first: it waits while the first
 // holds "data" and refuses after its limit, or goes on once the first has cleaned up (and
 // removed the folder it created, which the waiter then makes anew).
@@ -320,12 +328,16 @@ TEST(PakArchive, SecondExtractionWaitsForTheFirstOrRefuses) {
 
   second.lockWaitMilliseconds = 20000;
   bool extracted = false;
+  std::promise<void> waiting;
+  waitingPromise = &waiting;
+  pakHooks.waiting = [] { waitingPromise->set_value(); };
   testing::internal::CaptureStderr();
   std::thread waiter([&] { extracted = second.Extract("two.pak"); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  waiting.get_future().wait();  // the second has found "data" held and waits for it
   EXPECT_FALSE(Exists("data/b")) << "the second wrote while the first held data";
   first.Cleanup();
   waiter.join();
+  pakHooks.waiting = nullptr;
   testing::internal::GetCapturedStderr();
   EXPECT_TRUE(extracted);
   EXPECT_FALSE(Exists("data/a"));
@@ -334,47 +346,176 @@ TEST(PakArchive, SecondExtractionWaitsForTheFirstOrRefuses) {
   EXPECT_FALSE(Exists("data")) << "the second created data anew, so it removes it";
 }
 
-// A full disk mid-extraction (here a file size limit, which fails the write the same way):
-// the file being written is removed, the others are written, the run reports the cause.
-TEST(PakArchive, FailedWriteLeavesNoPartialFile) {
-  ScopedWorkDir dir;
-  WriteFile("data.pak", MakePack({{"data/big", std::string(100000, 'b')}, {"data/small", "s"}}));
-  struct rlimit previous;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &previous), 0);
-  struct rlimit small = previous;
-  small.rlim_cur = 50000;
-  void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  PakArchive pak;
-  testing::internal::CaptureStderr();
-  const bool extracted = pak.Extract("data.pak");
-  const std::string err = testing::internal::GetCapturedStderr();
-  setrlimit(RLIMIT_FSIZE, &previous);
-  signal(SIGXFSZ, oldHandler);
-  EXPECT_TRUE(extracted);
-  EXPECT_NE(err.find("data.pak: cannot write \"data/big\": File too large"), std::string::npos) << err;
-  EXPECT_FALSE(Exists("data/big"));
-  EXPECT_EQ(pak.names, std::vector<std::string>{"data/small"});
-  pak.Cleanup();
-  EXPECT_FALSE(Exists("data"));
+// ---- a run killed during its extraction, and the run after it ----
+
+int killAfterFiles = 0;
+int readyFd = -1;
+
+// Extracts data.pak in a child process and kills it with SIGKILL once `files` files are
+// written: what `kill -9` or a power cut during start-up leaves behind (no handler runs).
+void KillDuringExtraction(int files) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  killAfterFiles = files;
+  readyFd = ready[1];
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    pakHooks.written = [](int created) {
+      if (created != killAfterFiles) return;
+      if (write(readyFd, "x", 1) != 1) _exit(4);
+      for (;;) pause();
+    };
+    PakArchive pak;
+    pak.Extract("data.pak");
+    _exit(3);  // never reached while the hook holds it
+  }
+  close(ready[1]);
+  char byte;
+  const ssize_t got = read(ready[0], &byte, 1);
+  close(ready[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_EQ(got, 1) << "the child ended before writing " << files << " files: status " << status;
+  ASSERT_TRUE(Exists(std::string("data/") + PAK_JOURNAL_NAME));
 }
 
-// A folder the program may not write in is reported with the real cause. The check runs as an
-// unprivileged user (root writes anywhere), in a child process.
+// The next run cleans up after a killed one: it removes the files the journal lists that still
+// hold exactly the pack's bytes, then the journal, says so in one line and unpacks. Whatever
+// else stands there stays the user's and is refused as always: a listed file that was changed,
+// every file when there is no journal, something of the user's at the journal's name.
+TEST(PakArchive, NextRunCleansUpAfterAKilledOneAndLeavesTheUsersFiles) {
+  const std::string pack = MakePack({{"data/a", "aaa"}, {"data/b", "bbb"}, {"data/c", "ccc"}});
+  const std::string journal = std::string("data/") + PAK_JOURNAL_NAME;
+  struct {
+    const char* title;
+    std::function<void()> before;   // before the killed run
+    int killedAfter;                // files written when it was killed; 0: no killed run
+    std::function<void()> between;  // between the killed run and the next
+    bool extracted;
+    std::vector<const char*> said;  // each in stderr
+    int lines;                      // on stderr
+    std::vector<PackFile> stay;     // the user's files, still there after the next run's Cleanup
+    bool dataRemains;
+  } const cases[] = {
+      {"killed after two files: the next run removes them and data/, and unpacks", nullptr, 2, nullptr, true,
+       {"data.pak: cleaned up after an earlier run in this folder that did not finish: removed 2 files it had "
+        "unpacked\n"},
+       1, {}, false},
+      {"data/ was there before the killed run: it stays", [] { MakeData(); }, 3, nullptr, true,
+       {"removed 3 files it had unpacked"}, 1, {}, true},
+      {"a listed file the user changed stays and is refused", nullptr, 2, [] { WriteFile("data/a", "mine"); }, false,
+       {"removed 1 file it had unpacked; 1 file it listed differs from the pack and was left, \"data/a\" first\n",
+        "data.pak: \"data/a\" already exists and is not this program's"},
+       2, {{"data/a", "mine"}}, true},
+      {"without the journal the same bytes are the user's", nullptr, 2, [] { unlink(("data/" + std::string(PAK_JOURNAL_NAME)).c_str()); },
+       false, {"data.pak: \"data/a\" already exists and is not this program's"}, 1,
+       {{"data/a", "aaa"}, {"data/b", "bbb"}}, true},
+      {"the user's own file at the journal's name is refused", [] { MakeData(), WriteFile("data/.unpack-journal", "notes"); },
+       0, nullptr, false, {"data.pak: \"data/.unpack-journal\" already exists and is not this program's"}, 1,
+       {{"data/.unpack-journal", "notes"}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    ScopedWorkDir dir;
+    WriteFile("data.pak", pack);
+    if (c.before) c.before();
+    if (c.killedAfter > 0) KillDuringExtraction(c.killedAfter);
+    if (c.between) c.between();
+
+    PakArchive next;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(next.Extract("data.pak"), c.extracted);
+    const std::string err = testing::internal::GetCapturedStderr();
+    for (const char* s : c.said) EXPECT_NE(err.find(s), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), c.lines) << err;
+    if (c.extracted) {
+      EXPECT_EQ(next.names, (std::vector<std::string>{"data/a", "data/b", "data/c"}));
+      EXPECT_EQ(ReadFile("data/c"), "ccc");
+    }
+    next.Cleanup();
+    for (const PackFile& f : c.stay) EXPECT_EQ(ReadFile(f.name), f.data) << f.name;
+    for (const char* name : {"data/a", "data/b", "data/c", journal.c_str()}) {
+      bool kept = false;
+      for (const PackFile& f : c.stay) kept = kept || f.name == name;
+      if (!kept) {
+        EXPECT_FALSE(Exists(name)) << name;
+      }
+    }
+    EXPECT_EQ(Exists("data"), c.dataRemains);
+  }
+}
+
+// A write that fails (a full disk; here the file size limit, which fails writes the same way)
+// ends the extraction with one line naming the cause, and everything written so far, the
+// journal included, is removed. The limit is set in a child process and SIGXFSZ keeps its
+// default action there: the extraction itself must turn it into a failed write.
+TEST(PakArchiveDeathTest, FileSizeLimitIsOneLineAndLeavesNothing) {
+  // Past the limit of 50000 bytes: the second file, or the journal itself (the list of 210
+  // long names); the line on stderr stays below the limit.
+  std::vector<PackFile> longNames;
+  for (int i = 0; i < 210; ++i) longNames.push_back({"data/" + std::string(240, 'n') + std::to_string(i), "x"});
+  struct {
+    std::string pack;
+    const char* message;
+  } const cases[] = {
+      {MakePack({{"data/small", "s"}, {"data/big", std::string(100000, 'b')}, {"data/z", "z"}}),
+       "^data\\.pak: cannot write \"data/big\": File too large \\(the file size limit, ulimit -f\\); "
+       "nothing was unpacked\n$"},
+      {MakePack(longNames),
+       "^data\\.pak: cannot write in \"data\": File too large \\(the file size limit, ulimit -f\\); "
+       "nothing was unpacked\n$"},
+  };
+  for (const auto& c : cases) {
+    ScopedWorkDir dir;
+    WriteFile("data.pak", c.pack);
+    EXPECT_EXIT(
+        {
+          signal(SIGXFSZ, SIG_DFL);
+          struct rlimit small;
+          small.rlim_cur = 50000;
+          small.rlim_max = RLIM_INFINITY;
+          if (setrlimit(RLIMIT_FSIZE, &small) != 0) std::exit(2);
+          PakArchive pak;
+          std::exit(pak.Extract("data.pak") ? 0 : 3);
+        },
+        testing::ExitedWithCode(3), c.message);
+    EXPECT_FALSE(Exists("data"));
+  }
+}
+
+// A folder the program may not write in is reported with the real cause, once. The check runs
+// as an unprivileged user (root writes anywhere), in a child process.
 TEST(PakArchiveDeathTest, ReadOnlyFolderNamesTheRealCause) {
-  ScopedWorkDir dir;
-  WriteFile("data.pak", MakePack({{"data/a", "a"}}));
-  ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
-  ASSERT_EQ(chmod(".", 0555), 0);
-  EXPECT_EXIT(
-      {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
-        PakArchive pak;
-        std::exit(pak.Extract("data.pak") ? 0 : 3);
-      },
-      testing::ExitedWithCode(3), "^data.pak: cannot create the folder \"data\": Permission denied\n$");
-  EXPECT_FALSE(Exists("data"));
-  chmod(".", 0755);
+  struct {
+    bool dataThere;  // a read-only data/ of the user's, else a read-only working folder
+    const char* message;
+  } const cases[] = {
+      {false, "^data.pak: cannot create the folder \"data\": Permission denied\n$"},
+      {true, "^data.pak: cannot write in \"data\": Permission denied; nothing was unpacked\n$"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dataThere);
+    ScopedWorkDir dir;
+    WriteFile("data.pak", MakePack({{"data/a", "a"}, {"data/b", "b"}}));
+    ASSERT_EQ(chmod(dir.root().c_str(), 0755), 0);
+    if (c.dataThere) {
+      ASSERT_EQ(mkdir("data", 0555), 0);
+    }
+    ASSERT_EQ(chmod(".", 0555), 0);
+    EXPECT_EXIT(
+        {
+          if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) std::exit(2);
+          PakArchive pak;
+          std::exit(pak.Extract("data.pak") ? 0 : 3);
+        },
+        testing::ExitedWithCode(3), c.message);
+    EXPECT_EQ(Exists("data"), c.dataThere);
+    EXPECT_FALSE(Exists("data/a"));
+    chmod(".", 0755);
+  }
 }
 
 TEST(PakArchive, ProcessWideHookRemovesTheActiveArchivesFiles) {

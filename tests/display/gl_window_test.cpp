@@ -46,15 +46,53 @@ TEST_F(WindowTest, WindowProcTurnsCloseAndEscapeIntoTheQuitRequest) {
   EXPECT_EQ(m.message, WM_QUIT);
 }
 
-TEST_F(WindowTest, PresentFrameCopiesThroughThePitchAndShowsAtTheClientOrigin) {
+TEST_F(WindowTest, PresentFrameShowsTheFrameAsItIsNowAtTheClientOrigin) {
   std::vector<uint32_t> frame(640 * 480);
   for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>(i * 2654435761u) & 0xFFFFFF;
-  EXPECT_EQ(PresentFrame(frame.data(), 640, 480), 1);  // no message pending: still drawn
   int w = 0, h = 0;
-  const uint32_t* screen = DirectDrawHeadlessScreen(&w, &h);
-  ASSERT_EQ(w, 640);
-  ASSERT_EQ(h, 480);
-  for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(screen[i], frame[i]) << i;
+  for (int round = 0; round < 2; ++round) {  // the second time, the same frame changed in place
+    if (round == 1)
+      for (size_t i = 0; i < frame.size(); i += 3) frame[i] ^= 0x5A5A5A;
+    EXPECT_EQ(PresentFrame(frame.data(), 640, 480), 1);  // no message pending: still drawn
+    const uint32_t* screen = DirectDrawHeadlessScreen(&w, &h);
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(screen[i], frame[i]) << "round " << round << " pixel " << i;
+  }
+}
+
+// The frame surface over the caller's pixels: rows through the given pitch, and the
+// descriptions it refuses leave it as it was.
+TEST_F(WindowTest, FrameSurfaceOverCallerPixelsBlitsThroughItsPitch) {
+  constexpr int PAD = 5;
+  std::vector<uint32_t> padded((640 + PAD) * 480, 0xABCDEF);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) padded[y * (640 + PAD) + x] = static_cast<uint32_t>(y * 640 + x);
+  DDSURFACEDESC desc{};
+  desc.dwSize = sizeof desc;
+  desc.dwFlags = DDSD_LPSURFACE | DDSD_PITCH;
+  desc.lPitch = (640 + PAD) * 4;
+  desc.lpSurface = padded.data();
+  ASSERT_EQ(frameSurface->SetSurfaceDesc(&desc, 0), DD_OK);
+
+  DDSURFACEDESC bad = desc;
+  bad.lPitch = 639 * 4;  // shorter than a row
+  EXPECT_EQ(frameSurface->SetSurfaceDesc(&bad, 0), DDERR_INVALIDPARAMS);
+  bad = desc;
+  bad.dwFlags |= DDSD_WIDTH;
+  bad.dwWidth = 320;  // not the surface's size
+  EXPECT_EQ(frameSurface->SetSurfaceDesc(&bad, 0), DDERR_INVALIDPARAMS);
+  bad = desc;
+  bad.lpSurface = nullptr;
+  EXPECT_EQ(frameSurface->SetSurfaceDesc(&bad, 0), DDERR_INVALIDPARAMS);
+  EXPECT_EQ(primarySurface->SetSurfaceDesc(&desc, 0), DDERR_INVALIDPARAMS);
+
+  POINT origin{0, 0};
+  ClientToScreen(windowHandle, &origin);
+  RECT to{origin.x, origin.y, origin.x + 640, origin.y + 480}, from{0, 0, 640, 480};
+  ASSERT_EQ(primarySurface->Blt(&to, frameSurface, &from, DDBLT_WAIT, nullptr), DD_OK);
+  const uint32_t* screen = DirectDrawHeadlessScreen(nullptr, nullptr);
+  for (int i = 0; i < 640 * 480; ++i) ASSERT_EQ(screen[i], static_cast<uint32_t>(i)) << i;
 }
 
 TEST_F(WindowTest, PresentFrameDispatchesOneMessageAndStopsAtQuit) {

@@ -25,16 +25,17 @@ wait_for() {
 }
 
 # start_xvfb [WxH]: a display of its own (1024x768 unless given), 24 bits; sets DISPLAY.
+# Xvfb picks a free display number itself and writes it to the pipe once it accepts clients
+# (-displayfd): no probing for a free number, which races with other servers starting.
 start_xvfb() {
-  local n size=${1:-1024x768}
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 "${size}x24" -nolisten tcp >"$E2E_TMP/xvfb.log" 2>&1 &
-    E2E_PIDS+=($!)
-    export DISPLAY=":$n"
-    if wait_for 30 xdpyinfo; then return 0; fi
-  done
-  fail "no Xvfb display could be started"
+  local n size=${1:-1024x768} pipe="$E2E_TMP/displayfd"
+  mkfifo "$pipe"
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$pipe" >"$E2E_TMP/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  # An Xvfb that ends without a display closes the pipe: the read ends at once.
+  read -r -t 60 n <"$pipe" && [ -n "$n" ] || fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
+  rm -f "$pipe"
+  export DISPLAY=":$n"
 }
 
 # screenshot <file.png>: the whole screen.

@@ -64,6 +64,17 @@ TEST(LayerStack, SetupBuildsTheFourSlots) {
   }
 }
 
+// Fill writes whole words: byte-equal colours go through a byte fill, the rest word by word.
+TEST(LayerStack, FillWritesEveryWordOfTheColour) {
+  Image image;
+  image.Create(7, 3, 0x12345678);  // an odd count: no multiple of any vector width
+  for (uint32_t color : {0x00000000u, 0xFFFFFFFFu, 0x01010101u, 0x00FFFFFFu, 0x80808081u, 0xDEADBEEFu}) {
+    image.Fill(color);
+    EXPECT_EQ(image.fillColor, color);
+    for (int i = 0; i < image.pixelCount; ++i) ASSERT_EQ(image.pixels[i], color) << std::hex << color << " at " << i;
+  }
+}
+
 TEST(LayerStack, AppendingKeepsIndicesAndSharesThroughCopies) {
   LayerStack s;
   s.Setup(4, 2, 0);

@@ -175,4 +175,45 @@ TEST(Trig, SpecialValues) {
   EXPECT_FALSE(std::isnan(trig::Sin(0x1p50 - 1)));
 }
 
+// TruncSum with a library 2^-40 off (the bound its margin is argued for), in either
+// direction, on sums whose exact value lies within a few ulps of an integer: the sines of
+// asin(k/w) and acos(k/w) make w sin and w cos land on k. The off library alone truncates some
+// of them to the wrong side (checked, so the cases do reach the boundary); TruncSum must
+// never.
+template <int SIGN>
+struct OffLibrary {
+  static double Sin(double x) { return std::sin(x) + SIGN * 0x1p-40; }
+  static double Cos(double x) { return std::cos(x) + SIGN * 0x1p-40; }
+};
+
+template <int SIGN>
+void CheckTruncSumNearIntegers(int* fastAloneWrong, int* checked) {
+  auto check = [&](auto f) {
+    const int exact = static_cast<int>(f(trig::Exact{}));
+    EXPECT_EQ(trig::TruncSum<OffLibrary<SIGN>>(f), exact);
+    EXPECT_EQ(trig::TruncSum(f), exact);  // the real library
+    if (static_cast<int>(f(OffLibrary<SIGN>{})) != exact) ++*fastAloneWrong;
+    ++*checked;
+  };
+  for (int k = -4; k <= 4; ++k)
+    for (double a : {std::asin(k / 5.0), std::acos(k / 5.0)})
+      for (double x : {std::nextafter(a, -HUGE_VAL), a, std::nextafter(a, HUGE_VAL)}) {
+        for (int half : {100, 7}) {  // the plasma's rows (sines) and columns (cosines)
+          check([x, half](auto fn) { return 5.0 * decltype(fn)::Sin(x) + 10.0 * decltype(fn)::Sin(0.0) + half; });
+          check([x, half](auto fn) { return 5.0 * decltype(fn)::Cos(x) + half; });
+        }
+      }
+  for (int k = 1; k < 200; ++k) {  // the sprinkled columns' dot counts
+    const double x = std::asin(k / 100.0 - 1.0);
+    check([x](auto fn) { return (decltype(fn)::Sin(x) + 1.0) * 100.0; });
+  }
+}
+
+TEST(Trig, TruncSumDecidesNearIntegersWithTheExactSine) {
+  int fastAloneWrong = 0, checked = 0;
+  CheckTruncSumNearIntegers<1>(&fastAloneWrong, &checked);
+  CheckTruncSumNearIntegers<-1>(&fastAloneWrong, &checked);
+  EXPECT_GT(fastAloneWrong, checked / 10);
+}
+
 }  // namespace

@@ -14,9 +14,12 @@
 #include <sstream>
 
 #include "app/manifest.h"
+#include "app/show.h"
+#include "assets/pak_archive.h"
 #include "content/built_content.h"
 #include "platform/crt_rand.h"
 #include "show/show_support.h"
+#include "tools/headless_show.h"
 
 namespace {
 
@@ -209,12 +212,16 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
        {{MUSIC_PATH, std::string(5000, '\0')}},
        std::regex("^Error\\([0-9]+\\): Can't play the file\n$"),
        true},
-      {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
+      {"no sound device (the player's own line)", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
        std::regex("^Error\\([0-9]+\\): Can't initialize device\n$"), true},
+      {"no sound device", {{"SDL_AUDIODRIVER", "nonexistent"}}, true, true, {},
+       std::regex("^intro_windowed: no sound device could be opened \\(audio driver \"nonexistent\": [^\n]+\\); "
+                  "to play the show without sound, start it with SDL_AUDIODRIVER=dummy\n$"),
+       false},
       {"no display driver", {{"SDL_VIDEODRIVER", "nonexistent"}}, true, true, {},
-       std::regex("^intro: cannot [^\n]+\n$"), false},
+       std::regex("^intro_windowed: cannot [^\n]+\n$"), false},
       {"no X display", {{"SDL_VIDEODRIVER", "x11"}, {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}}, true, true,
-       {}, std::regex("^intro: cannot [^\n]+\n$"), false},
+       {}, std::regex("^intro_windowed: cannot [^\n]+\n$"), false},
   };
   for (const Failure& f : failures) {
     SCOPED_TRACE(f.name);
@@ -245,40 +252,133 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
   }
 }
 
-// A stop signal while the pack's files exist: they and data/ are gone, and the signal ended the
-// program. The test sends it as soon as data/ appears (start-up holds it for a fraction of a
-// second; if the signal came later there is nothing to remove either way, and the unit test of
-// the handler shows the removal itself).
+// A soundtrack cut short (its first 10 KB: 0.6 s of music) is one line naming the file and
+// where it ends, and the show still plays to its end.
+TEST(StartUpFailures, CutShortSoundtrackIsOneLineAndTheShowPlaysOn) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("cut");
+  showtest::fs::create_symlink(path(showtest::ContentDir()) / PACK_PATH, dir.path / PACK_PATH);
+  const std::vector<uint8_t> music = ReadBytes(showtest::ContentDir() + "/" + MUSIC_PATH);
+  ASSERT_GT(music.size(), 10240u);
+  std::ofstream(dir.path / MUSIC_PATH, std::ios::binary).write(reinterpret_cast<const char*>(music.data()), 10240);
+  const RunResult r = RunProgram(FrameHashes(), {"--fps", "1"}, dir.path, {}, 900);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("frame_hashes: the soundtrack \"dralvenk - quenthrix\\.mp3\" ends at "
+                                                 "0\\.[1-9] s, before the 65\\.5 s of music the show plays \\(is the "
+                                                 "file cut short\\?\\); the show plays on\n")))
+      << r.err;
+  EXPECT_NE(r.out.find("end 90 "), std::string::npos) << "the show did not play to its end: " << r.out;
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
+}
+
+// ---- start-up stopped half-way through unpacking ----
+
+int holdAfterFiles = 0;
+int holdReadyFd = -1;
+
+// Starts the show's start-up in a child process in dir and returns once the child holds it
+// with holdAfter of the pack's files written (the extraction's test hook tells the parent
+// through a pipe, then waits for good): the state a signal or a kill finds it in.
+pid_t StartUpHeldAfter(const path& dir, int holdAfter) {
+  int ready[2];
+  if (pipe(ready) != 0) return -1;
+  holdAfterFiles = holdAfter;
+  holdReadyFd = ready[1];
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(ready[0]);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    pakHooks.written = [](int created) {
+      if (created != holdAfterFiles) return;
+      if (write(holdReadyFd, "x", 1) != 1) _exit(125);
+      for (;;) pause();
+    };
+    UseHeadlessPlatform(60);
+    StartUp(0);
+    _exit(124);  // start-up ended without reaching the hold
+  }
+  close(ready[1]);
+  char byte;
+  const bool held = pid > 0 && read(ready[0], &byte, 1) == 1;
+  close(ready[0]);
+  if (pid > 0 && !held) {
+    int status;
+    waitpid(pid, &status, 0);
+    ADD_FAILURE() << "start-up never reached " << holdAfter << " files: status " << status;
+    return -1;
+  }
+  return pid;
+}
+
+constexpr int HOLD_AFTER_FILES = 20;  // of the pack's 53
+
+// A stop signal while the pack's files exist: they, the journal and data/ are gone, and the
+// signal ended the program as it would have.
 TEST(StartUpFailures, StopSignalsDuringStartUpLeaveNothing) {
   SKIP_WITHOUT_CONTENT();
   for (int sig : {SIGHUP, SIGTERM, SIGINT}) {
     SCOPED_TRACE(strsignal(sig));
     ScratchDir dir("signal");
     dir.LinkContent();
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      if (chdir(dir.path.c_str()) != 0) _exit(126);
-      setenv("SDL_VIDEODRIVER", "dummy", 1);
-      setenv("SDL_AUDIODRIVER", "dummy", 1);
-      const int null = open("/dev/null", O_WRONLY);
-      dup2(null, 1);
-      dup2(null, 2);
-      alarm(60);
-      execl((showtest::ProgramDir() + "/intro_windowed").c_str(), "intro_windowed", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    bool seen = false;
-    for (int i = 0; i < 20000 && !seen; ++i) {
-      seen = showtest::fs::exists(dir.path / "data");
-      if (!seen) usleep(500);
-    }
+    const pid_t pid = StartUpHeldAfter(dir.path, HOLD_AFTER_FILES);
+    ASSERT_GT(pid, 0);
+    EXPECT_TRUE(showtest::fs::exists(dir.path / "data" / PAK_JOURNAL_NAME));
     kill(pid, sig);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(seen) << "data/ never appeared";
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
     EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
+  }
+}
+
+// A run killed half-way through unpacking (SIGKILL: nothing of it runs) leaves its files and
+// journal; the next run in the folder removes them, says so once and plays the show, leaving
+// nothing. If the user changed one of the files meanwhile, that file is theirs: the next run
+// removes the rest but refuses, as it refuses any file of the user's.
+TEST(StartUpFailures, NextRunAfterAKilledOneCleansUpAndPlays) {
+  SKIP_WITHOUT_CONTENT();
+  std::vector<PackEntry> entries;
+  ASSERT_TRUE(ParsePack(ReadBytes(showtest::ContentDir() + "/" + PACK_PATH), &entries));
+  const std::string changed = entries[0].name;
+  const std::string cleaned = "data.pak: cleaned up after an earlier run in this folder that did not finish: removed ";
+  struct {
+    bool change;
+    int status;
+    std::string err;  // the whole of stderr
+    std::vector<std::string> left;
+  } const cases[] = {
+      {false, 0, cleaned + std::to_string(HOLD_AFTER_FILES) + " files it had unpacked\n", {PACK_PATH, MUSIC_PATH}},
+      {true, 1,
+       cleaned + std::to_string(HOLD_AFTER_FILES - 1) + " files it had unpacked; 1 file it listed differs from the pack and was left, \"" +
+           changed + "\" first\ndata.pak: \"" + changed +
+           "\" already exists and is not this program's; nothing was unpacked (move it away or run the show in "
+           "another folder)\n",
+       {"data", changed, PACK_PATH, MUSIC_PATH}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.change ? "a file changed" : "as the killed run left it");
+    ScratchDir dir("killed");
+    dir.LinkContent();
+    const pid_t pid = StartUpHeldAfter(dir.path, HOLD_AFTER_FILES);
+    ASSERT_GT(pid, 0);
+    kill(pid, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_EQ(dir.Listing().size(), 2u + 1u + 1u + HOLD_AFTER_FILES) << "the pack, the soundtrack, data/, the journal and the files";
+    if (c.change) std::ofstream(dir.path / changed, std::ios::binary) << "the user's";
+
+    const RunResult r = RunProgram(FrameHashes(), {"--fps", "1"}, dir.path, {}, 900);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_EQ(r.err, c.err);
+    if (c.status == 0) {
+      EXPECT_NE(r.out.find("end 90 "), std::string::npos) << "the show did not play to its end: " << r.out;
+    }
+    std::vector<std::string> left = c.left;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(dir.Listing(), left);
   }
 }
 
