@@ -26,7 +26,8 @@
 namespace {
 
 const char USAGE[] =
-    "usage: flash_check [--fps N] [--from T] [--to T] [--gentle] [--per-second] [--sheet FILE.png]\n"
+    "usage: flash_check [--fps N] [--from T] [--to T] [--gentle | --both] [--per-second]\n"
+    "                   [--sheet FILE.png]\n"
     "\n"
     "Runs the show headless (no display, sound card or video file) and counts, in every frame,\n"
     "the flashes of each region of the picture. Run it in the folder that holds data.pak and\n"
@@ -46,23 +47,24 @@ const char USAGE[] =
     "              R + G + B, with a red level of (R - G - B) * 320; a red transition is a\n"
     "              monotonic change of at least 20\n"
     "\n"
-    "Output: one line for each stretch of the show whose every second holds more than three\n"
-    "flashes in a region (times in show seconds, 0 = the music's start, the loading before it),\n"
-    "then a summary line.\n"
+    "Output: a heading, one line for each stretch of the show whose every second holds more\n"
+    "than three flashes in a region (times in show seconds, 0 = the music's start, the loading\n"
+    "before it), then a summary line.\n"
     "\n"
     "  --fps N          frames per second of the run, 1 to 240. Default 60\n"
     "  --from T         first frame measured (the frames before it are run, not measured).\n"
     "                   Default: the loading's first frame\n"
     "  --to T           stop before T. Default: the end\n"
     "  --gentle         measure the gentle frames: every flash beyond three a second softened\n"
+    "  --both           measure the show's frames, then the gentle ones, in one run: two reports\n"
     "  --per-second     also print each whole second's flashes in every region\n"
     "  --sheet FILE.png write a contact sheet of softened moments: pairs of thumbnails, the\n"
     "                   show's frame and its gentle form, labelled with the show time\n"
     "  --help           this text; --version the version. Options take --name value or\n"
     "                   --name=value\n"
     "\n"
-    "Exit status: 0 nothing over the limit, 1 some stretch over it, 2 a bad command line or a\n"
-    "show that cannot run.\n";
+    "Exit status: 0 nothing over the limit, 1 some stretch over it (in either report), 2 a bad\n"
+    "command line or a show that cannot run.\n";
 
 constexpr const char* PROGRAM = "flash_check";
 
@@ -75,14 +77,20 @@ struct Options {
   int fps = 60;
   bool fromGiven = false, toGiven = false;
   double from = 0, to = 0;
-  bool gentle = false, perSecond = false;
+  bool gentle = false, both = false, perSecond = false;
   std::string sheet;
 };
 
 Options Parse(int argc, char** argv) {
   const ParsedArguments args = ParseArgumentsOrExit(
       PROGRAM, argc, argv,
-      {{"--fps", true}, {"--from", true}, {"--to", true}, {"--gentle", false}, {"--per-second", false}, {"--sheet", true}},
+      {{"--fps", true},
+       {"--from", true},
+       {"--to", true},
+       {"--gentle", false},
+       {"--both", false},
+       {"--per-second", false},
+       {"--sheet", true}},
       USAGE);
   Options o;
   for (const ParsedOption& a : args.options) {
@@ -97,6 +105,8 @@ Options Parse(int argc, char** argv) {
       (from ? o.fromGiven : o.toGiven) = true;
     } else if (a.name == "--gentle") {
       o.gentle = true;
+    } else if (a.name == "--both") {
+      o.both = true;
     } else if (a.name == "--per-second") {
       o.perSecond = true;
     } else if (a.name == "--sheet") {
@@ -143,74 +153,29 @@ void WriteSheet(const std::string& path, const std::map<int, Moment>& moments) {
   if (!WritePng(path, sheet.data(), width, height, 9, &error)) Fail(error);
 }
 
-}  // namespace
+// What the gentle frames changed, for their report.
+struct Softening {
+  int64_t frames = 0, identical = 0;
+  std::vector<std::pair<double, double>> stretches;  // joined across gaps under half a second
+};
 
-int main(int argc, char** argv) {
-  const Options o = Parse(argc, argv);
-  for (const char* name : {PACK_PATH, MUSIC_PATH})
-    if (access(name, R_OK) != 0)
-      Fail(std::string(name) + ": " + std::strerror(errno) + " (run flash_check in the folder holding the show's " +
-           "content, such as build/show)");
-
-  const FrameRate rate{o.fps, 1};
-  const int64_t last = LoadingFrames(rate) + MainLoopFrames(rate) - 1;
-  const int64_t first = o.fromGiven ? std::max<int64_t>(0, FrameAtTime(o.from, rate)) : 0;
-  const int64_t end = o.toGiven ? std::min(last + 1, FrameAtTime(o.to, rate)) : last + 1;
-  if (first >= end) Fail("--from and --to leave no frame of the show");
-
-  FlashAnalysis analysis;
-  GentleFrames gentle;
-  const bool wantGentle = o.gentle || !o.sheet.empty();
-  std::map<int, Moment> moments;  // by whole second of the show
-  int64_t measured = 0, softened = 0;
-  std::vector<std::pair<double, double>> softenedStretches;  // joined across gaps under half a second
-
-  HeadlessOptions h;
-  h.fps = o.fps;
-  h.withLoading = true;
-  h.withAudio = false;
-  h.onFrame = [&](const HeadlessFrame& f) {
-    if (!f.frame) return true;
-    const double t = TimeOfFrame(f.index, rate);
-    const uint32_t* soft = wantGentle ? gentle.Apply(f.frame, t) : f.frame;
-    if (f.index < first) return true;
-    analysis.Add(MeasureFlashLevels(o.gentle ? soft : f.frame), f.index, t);
-    ++measured;
-    if (wantGentle && gentle.Softened()) {
-      ++softened;
-      if (!softenedStretches.empty() && t - softenedStretches.back().second < 0.5)
-        softenedStretches.back().second = t;
-      else
-        softenedStretches.push_back({t, t});
-      if (!o.sheet.empty()) {
-        Moment& m = moments[static_cast<int>(std::floor(t))];
-        const double score = Difference(f.frame, soft);
-        if (score > m.score) {
-          m.score = score;
-          m.seconds = t;
-          m.normal = Thumbnail(f.frame);
-          m.gentle = Thumbnail(soft);
-        }
-      }
-    }
-    return f.index + 1 < end;
-  };
-  RunHeadlessShow(h);
-  analysis.Finish();
-
-  const int64_t windowFrames = o.fps;
-  std::printf("flash_check: %s frames, %d fps, %.3f to %.3f s (%lld frames)\n", o.gentle ? "gentle" : "the show's",
-              o.fps, TimeOfFrame(first, rate), TimeOfFrame(first + measured - 1, rate),
+// One analysis's report: a heading, the stretches over the limit, each second's counts if
+// asked, and the summary line. True if some stretch is over the limit.
+bool Report(const char* kind, const FlashAnalysis& analysis, FrameRate rate, bool perSecond,
+            const Softening* softening) {
+  const int64_t windowFrames = rate.num / rate.den, first = analysis.firstFrame, measured = analysis.frames;
+  std::printf("flash_check: %s frames, %lld fps, %.3f to %.3f s (%lld frames)\n", kind,
+              static_cast<long long>(windowFrames), TimeOfFrame(first, rate), TimeOfFrame(first + measured - 1, rate),
               static_cast<long long>(measured));
   const std::vector<FlashSpan> spans = SpansOverLimit(analysis, windowFrames);
   int mostFlashes = 0, mostRegion = -1;
   double mostAt = 0;
-  int luminanceSpans = 0, redSpans = 0;
+  int redSpans = 0;
   for (const FlashSpan& s : spans) {
     std::printf("over %d a second: %-12s %s%7.2f to %6.2f s, up to %d flashes a second (from %.2f s)\n",
                 FLASHES_ALLOWED, FlashRegionName(s.region), s.red ? "red " : "", TimeOfFrame(s.firstFrame, rate),
                 TimeOfFrame(s.lastFrame, rate), s.most, TimeOfFrame(s.mostFrom, rate));
-    (s.red ? redSpans : luminanceSpans)++;
+    redSpans += s.red;
     if (s.most > mostFlashes) {
       mostFlashes = s.most;
       mostRegion = s.region;
@@ -218,7 +183,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (o.perSecond) {
+  if (perSecond) {
     std::printf("second");
     for (int r = 0; r < FLASH_REGIONS; ++r) std::printf(" %s", FlashRegionName(r));
     std::printf("  (flashes starting at each whole second; red ones after a slash)\n");
@@ -238,26 +203,92 @@ int main(int argc, char** argv) {
     }
   }
 
-  if (wantGentle) {
+  if (softening) {
     std::printf("softened (s):");
-    for (const auto& [from, to] : softenedStretches) std::printf(" %.2f-%.2f", from, to);
+    for (const auto& [from, to] : softening->stretches) std::printf(" %.2f-%.2f", from, to);
     std::printf("\n");
   }
   size_t transitions[2] = {0, 0};
   for (int k = 0; k < 2; ++k)
     for (int r = 0; r < FLASH_REGIONS; ++r) transitions[k] += analysis.transitions[k][r].size();
-  std::printf("summary: %d stretches over %d flashes a second (%d of them saturated red)", luminanceSpans + redSpans,
+  std::printf("summary: %zu stretches over %d flashes a second (%d of them saturated red)", spans.size(),
               FLASHES_ALLOWED, redSpans);
-  if (mostRegion >= 0) std::printf(", at most %d a second (%s, from %.2f s)", mostFlashes, FlashRegionName(mostRegion), mostAt);
+  if (mostRegion >= 0)
+    std::printf(", at most %d a second (%s, from %.2f s)", mostFlashes, FlashRegionName(mostRegion), mostAt);
   std::printf("; transitions %zu, saturated red %zu", transitions[0], transitions[1]);
-  if (wantGentle)
-    std::printf("; gentle frames softened %lld of %lld (%.1f%%)", static_cast<long long>(softened),
-                static_cast<long long>(measured), measured ? 100.0 * softened / measured : 0.0);
+  if (softening)
+    std::printf("; gentle frames softened %lld of %lld (%.1f%%), identical to the show's %lld (%.1f%%)",
+                static_cast<long long>(softening->frames), static_cast<long long>(measured),
+                measured ? 100.0 * softening->frames / measured : 0.0, static_cast<long long>(softening->identical),
+                measured ? 100.0 * softening->identical / measured : 0.0);
   std::printf("\n");
+  return !spans.empty();
+}
 
+}  // namespace
+
+int main(int argc, char** argv) {
+  const Options o = Parse(argc, argv);
+  for (const char* name : {PACK_PATH, MUSIC_PATH})
+    if (access(name, R_OK) != 0)
+      Fail(std::string(name) + ": " + std::strerror(errno) + " (run flash_check in the folder holding the show's " +
+           "content, such as build/show)");
+
+  const FrameRate rate{o.fps, 1};
+  const int64_t last = LoadingFrames(rate) + MainLoopFrames(rate) - 1;
+  const int64_t first = o.fromGiven ? std::max<int64_t>(0, FrameAtTime(o.from, rate)) : 0;
+  const int64_t end = o.toGiven ? std::min(last + 1, FrameAtTime(o.to, rate)) : last + 1;
+  if (first >= end) Fail("--from and --to leave no frame of the show");
+
+  FlashAnalysis shown, softer;  // the show's frames, the gentle ones
+  GentleFrames gentle;
+  const bool wantGentle = o.gentle || o.both || !o.sheet.empty();
+  std::map<int, Moment> moments;  // by whole second of the show
+  Softening softening;
+
+  HeadlessOptions h;
+  h.fps = o.fps;
+  h.withLoading = true;
+  h.withAudio = false;
+  h.onFrame = [&](const HeadlessFrame& f) {
+    if (!f.frame) return true;
+    const double t = TimeOfFrame(f.index, rate);
+    const uint32_t* soft = wantGentle ? gentle.Apply(f.frame, t) : f.frame;
+    if (f.index < first) return true;
+    if (!o.gentle || o.both) shown.Add(MeasureFlashLevels(f.frame), f.index, t);
+    if (o.gentle || o.both) softer.Add(MeasureFlashLevels(soft), f.index, t);
+    if (!wantGentle) return f.index + 1 < end;
+    softening.identical += std::equal(f.frame, f.frame + FLASH_FRAME_W * FLASH_FRAME_H, soft);
+    if (gentle.Softened()) {
+      ++softening.frames;
+      std::vector<std::pair<double, double>>& stretches = softening.stretches;
+      if (!stretches.empty() && t - stretches.back().second < 0.5)
+        stretches.back().second = t;
+      else
+        stretches.push_back({t, t});
+      if (!o.sheet.empty()) {
+        Moment& m = moments[static_cast<int>(std::floor(t))];
+        const double score = Difference(f.frame, soft);
+        if (score > m.score) {
+          m.score = score;
+          m.seconds = t;
+          m.normal = Thumbnail(f.frame);
+          m.gentle = Thumbnail(soft);
+        }
+      }
+    }
+    return f.index + 1 < end;
+  };
+  RunHeadlessShow(h);
+  shown.Finish();
+  softer.Finish();
+
+  bool over = false;
+  if (!o.gentle || o.both) over = Report("the show's", shown, rate, o.perSecond, nullptr) || over;
+  if (o.gentle || o.both) over = Report("gentle", softer, rate, o.perSecond, &softening) || over;
   if (!o.sheet.empty()) {
     WriteSheet(o.sheet, moments);
     std::printf("flash_check: a sheet of softened moments written to %s\n", o.sheet.c_str());
   }
-  return spans.empty() ? 0 : 1;
+  return over ? 1 : 0;
 }

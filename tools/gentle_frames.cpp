@@ -15,51 +15,35 @@ constexpr double LUMINANCE_MARGIN = 0.01, RED_MARGIN = 2.0;
 constexpr int HALVINGS = 4;
 constexpr int ALPHA_ONE = 4096;  // blend weights in 4.12 fixed point
 
-// Each cell blends by its own weight, changing to its neighbour's across a band of BAND
-// pixels centred on the border between them: for each x (or y) the cell before it and the
-// share, 0..256 (8.8), of the one after it.
-constexpr int BAND = 32;
+// A pixel's blend weight is the least, over the cells, of the cell's weight plus FEATHER_STEP
+// for every pixel of distance (the larger of across and down) from the cell: its own cell's
+// weight at most, and a held-back cell's hold fades out over FEATHER pixels around it instead
+// of ending in an edge. Distances of each x (y) from each column (row) of cells:
+constexpr int FEATHER = 64;
+constexpr int FEATHER_STEP = ALPHA_ONE / FEATHER;
 
-struct Interpolation {
-  int cell[FLASH_FRAME_W];
-  int share[FLASH_FRAME_W];
-};
-
-void Interpolate(int size, Interpolation* out) {
-  auto start = [size](int cell) { return (cell * size + FLASH_GRID - 1) / FLASH_GRID; };
-  for (int p = 0; p < size; ++p) {
-    const int k = p * FLASH_GRID / size;
-    const int below = start(k) - BAND / 2, above = start(k + 1) - BAND / 2;  // bands' first pixels
-    auto share = [&](int bandStart) { return ((p - bandStart) * 256 + 128 + BAND / 2) / BAND; };
-    if (k < FLASH_GRID - 1 && p >= above) {
-      out->cell[p] = k;
-      out->share[p] = share(above);
-    } else if (k > 0 && p < start(k) + BAND / 2) {
-      out->cell[p] = k - 1;
-      out->share[p] = share(below);
-    } else {
-      out->cell[p] = k < FLASH_GRID - 1 ? k : k - 1;
-      out->share[p] = k < FLASH_GRID - 1 ? 0 : 256;
+struct Distances {
+  int columns[FLASH_GRID][FLASH_FRAME_W];
+  int rows[FLASH_GRID][FLASH_FRAME_H];
+  Distances() {
+    for (int c = 0; c < FLASH_GRID; ++c) {
+      for (int x = 0; x < FLASH_FRAME_W; ++x)
+        columns[c][x] = FlashColumn(x) == c ? 0 : std::min(FEATHER, Gap(x, c, FLASH_FRAME_W));
+      for (int y = 0; y < FLASH_FRAME_H; ++y)
+        rows[c][y] = FlashRow(y) == c ? 0 : std::min(FEATHER, Gap(y, c, FLASH_FRAME_H));
     }
   }
-}
+  // Pixels from p to the nearest pixel of cell c along a side of `size` pixels.
+  static int Gap(int p, int c, int size) {
+    const int first = (c * size + FLASH_GRID - 1) / FLASH_GRID;
+    const int end = ((c + 1) * size + FLASH_GRID - 1) / FLASH_GRID;
+    return p < first ? first - p : p - (end - 1);
+  }
+};
 
-const Interpolation& Columns() {
-  static const Interpolation table = [] {
-    Interpolation t;
-    Interpolate(FLASH_FRAME_W, &t);
-    return t;
-  }();
-  return table;
-}
-
-const Interpolation& Rows() {
-  static const Interpolation table = [] {
-    Interpolation t;
-    Interpolate(FLASH_FRAME_H, &t);
-    return t;
-  }();
-  return table;
+const Distances& TheDistances() {
+  static const Distances distances;
+  return distances;
 }
 
 // How far towards `target` a level may move from `last` and stay in [low, high]: 0..1.
@@ -103,26 +87,19 @@ void GentleFrames::Step(const FlashLevels& levels, double seconds) {
   ++frames_;
 }
 
-// out = last + alpha * (frame - last) per channel in linear light, alpha interpolated between
-// the cells' centres; a weight of 1 takes the new pixel and 0 the last one as they are.
+// out = last + alpha * (frame - last) per channel in linear light, alpha feathered from the
+// cells' weights; a weight of 1 takes the new pixel and 0 the last one as they are.
 void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t* out) const {
-  const Interpolation &columns = Columns(), &rows = Rows();
+  const Distances& d = TheDistances();
   const uint16_t* linear = LinearTable();
   const uint8_t* srgb = SrgbTable();
   for (int y = 0; y < FLASH_FRAME_H; ++y) {
-    const int row = rows.cell[y], down = rows.share[y];
-    int across[FLASH_GRID];  // this line's weight at each column's centre, 4.20
-    for (int c = 0; c < FLASH_GRID; ++c)
-      across[c] = alpha[row * FLASH_GRID + c] * (256 - down) + alpha[(row + 1) * FLASH_GRID + c] * down;
     const size_t base = static_cast<size_t>(y) * FLASH_FRAME_W;
-    const int own = FlashRow(y) * FLASH_GRID;
     for (int x = 0; x < FLASH_FRAME_W; ++x) {
-      const int c = columns.cell[x], right = columns.share[x];
-      // Never above the pixel's own cell's weight: the band's ramp lies on the side that may
-      // change more, so a cell held back is held back to its edges.
-      const int a = std::min(alpha[own + FlashColumn(x)],
-                             static_cast<int>((static_cast<int64_t>(across[c]) * (256 - right) +
-                                               static_cast<int64_t>(across[c + 1]) * right) >> 16));
+      int a = ALPHA_ONE;
+      for (int i = 0; i < FLASH_GRID; ++i)
+        for (int j = 0; j < FLASH_GRID; ++j)
+          a = std::min(a, alpha[i * FLASH_GRID + j] + FEATHER_STEP * std::max(d.rows[i][y], d.columns[j][x]));
       const uint32_t now = frame[base + x], was = out_[base + x];
       if (a >= ALPHA_ONE || now == was) {
         out[base + x] = now;

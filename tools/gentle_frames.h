@@ -3,8 +3,8 @@
 // switch). A frame passes unchanged unless it would make some region's transition (see
 // flash_measure.h) too soon, a seventh within one second (TransitionTracker::TooSoon). Then the frame is blended, in linear
 // light, with the last frame given out, each cell of the 3x3 grid by as much as its region and
-// the whole picture may change, the weight changing from cell to cell across a band on
-// their border, on the side of the cell that may change more, so edges show little. A blend whose measured result is still too soon is halved (the failing cell,
+// the whole picture may change, a held-back cell's hold fading out over 64 pixels
+// into the cells around it, so no edge shows. A blend whose measured result is still too soon is halved (the failing cell,
 // then also its neighbours; everything for the whole picture) up to four times, and after
 // that the last frame is held. So no region of the output has more than six transitions, three
 // flashes, in any second, by the analysis's own measure; where nothing flashes too fast the
