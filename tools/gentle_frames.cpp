@@ -117,6 +117,38 @@ void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t
   }
 }
 
+// The frame's own pixels, each cell's light scaled in linear light: out = gain * in, then
+// out + lift * (1 - out). A cell's level is then exactly gain * level, or level + lift *
+// (1 - level). Gains fade up to 1, and lifts down to 0, over FEATHER pixels around a cell.
+void GentleFrames::Adjust(const uint32_t* frame, const int gain[CELLS], const int lift[CELLS], uint32_t* out) const {
+  const Distances& d = TheDistances();
+  const uint16_t* linear = LinearTable();
+  const uint8_t* srgb = SrgbTable();
+  for (int y = 0; y < FLASH_FRAME_H; ++y) {
+    const size_t base = static_cast<size_t>(y) * FLASH_FRAME_W;
+    for (int x = 0; x < FLASH_FRAME_W; ++x) {
+      int g = ALPHA_ONE, b = 0;
+      for (int i = 0; i < FLASH_GRID; ++i)
+        for (int j = 0; j < FLASH_GRID; ++j) {
+          const int fade = FEATHER_STEP * std::max(d.rows[i][y], d.columns[j][x]);
+          g = std::min(g, gain[i * FLASH_GRID + j] + fade);
+          b = std::max(b, lift[i * FLASH_GRID + j] - fade);
+        }
+      const uint32_t now = frame[base + x];
+      if (g >= ALPHA_ONE && b <= 0) {
+        out[base + x] = now;
+        continue;
+      }
+      uint32_t pixel = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int scaled = linear[(now >> shift) & 0xFF] * g / ALPHA_ONE;
+        pixel |= static_cast<uint32_t>(srgb[scaled + (65535 - scaled) * b / ALPHA_ONE]) << shift;
+      }
+      out[base + x] = pixel;
+    }
+  }
+}
+
 const uint32_t* GentleFrames::Apply(const uint32_t* frame, double seconds) {
   const FlashLevels wanted = MeasureFlashLevels(frame);
   bool failing[FLASH_REGIONS];
@@ -128,24 +160,59 @@ const uint32_t* GentleFrames::Apply(const uint32_t* frame, double seconds) {
     return out_.data();
   }
 
+  softened_ = true;
+  double low[FLASH_REGIONS], high[FLASH_REGIONS];
+  for (int r = 0; r < FLASH_REGIONS; ++r) trackers_[r].AllowedRange(seconds, LUMINANCE_MARGIN, &low[r], &high[r]);
+
+  // First the frame itself, each cell (and the whole) dimmed or lifted just enough to keep
+  // its level in range: the picture stays current, only its light is held back. The gains
+  // and lifts are corrected from the measured result twice before giving up on them.
+  double gain[CELLS], lift[CELLS];
+  for (int c = 0; c < CELLS; ++c) {
+    gain[c] = 1;
+    lift[c] = 0;
+  }
+  FlashLevels got = wanted;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    for (int r = 0; r < FLASH_REGIONS; ++r) {
+      const double level = got.luminance[r];
+      for (int c = 0; c < CELLS; ++c) {
+        if (r != FLASH_WHOLE && r != c) continue;
+        if (level > high[r] && level > 0) gain[c] *= high[r] / level;
+        if (level < low[r] && level < 1) lift[c] = 1 - (1 - lift[c]) * (1 - low[r]) / (1 - level);
+      }
+    }
+    int gains[CELLS], lifts[CELLS];
+    for (int c = 0; c < CELLS; ++c) {
+      gains[c] = static_cast<int>(std::floor(gain[c] * ALPHA_ONE));
+      lifts[c] = static_cast<int>(std::ceil(lift[c] * ALPHA_ONE));
+    }
+    Adjust(frame, gains, lifts, candidate_.data());
+    got = MeasureFlashLevels(candidate_.data());
+    if (!AnyTooSoon(got, seconds, failing)) {
+      out_.swap(candidate_);
+      Step(got, seconds);
+      return out_.data();
+    }
+  }
+
+  // Then a blend with the last frame given out.
   // How far each region may go towards the new frame, as if the whole region blended alike.
   double reach[FLASH_REGIONS];
   for (int r = 0; r < FLASH_REGIONS; ++r) {
-    double low, high;
-    trackers_[r].AllowedRange(seconds, LUMINANCE_MARGIN, &low, &high);
-    reach[r] = Reach(trackers_[r].Last(), wanted.luminance[r], low, high);
+    reach[r] = Reach(trackers_[r].Last(), wanted.luminance[r], low[r], high[r]);
+    double redLow, redHigh;
     const TransitionTracker& red = trackers_[FLASH_REGIONS + r];
-    red.AllowedRange(seconds, RED_MARGIN, &low, &high);
-    reach[r] = std::min(reach[r], Reach(red.Last(), wanted.red[r], low, high));
+    red.AllowedRange(seconds, RED_MARGIN, &redLow, &redHigh);
+    reach[r] = std::min(reach[r], Reach(red.Last(), wanted.red[r], redLow, redHigh));
   }
   int alpha[CELLS];
   for (int c = 0; c < CELLS; ++c)
     alpha[c] = static_cast<int>(std::floor(std::min(reach[c], reach[FLASH_WHOLE]) * ALPHA_ONE));
 
-  softened_ = true;
   for (int attempt = 0; attempt <= HALVINGS; ++attempt) {
     Blend(frame, alpha, candidate_.data());
-    const FlashLevels got = MeasureFlashLevels(candidate_.data());
+    got = MeasureFlashLevels(candidate_.data());
     if (!AnyTooSoon(got, seconds, failing)) {
       out_.swap(candidate_);
       Step(got, seconds);
