@@ -76,5 +76,7 @@ constexpr const char* EVENT_LAST_DAY = "13th";
 constexpr const char* EVENT_MONTH = "november";
 constexpr const char* EVENT_TOWN = "vorl";
 constexpr const char* EVENT_REGION = "quarne";
+// The competitions, as the competitions picture lists them (three lines of two).
+constexpr const char* EVENT_COMPETITIONS[3] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
 // EVENT_NAME + " " + EVENT_YEAR + " invitation" (checked by the manifest tests).
 constexpr const char* WINDOW_TITLE = "borvindalesk 20005 invitation";

@@ -48,6 +48,7 @@ void StartUp(int fullscreen) {
     s.speed = static_cast<float>(crt::rand() % 20) * 0.1f - 1.0f;
   }
   music.Load(MUSIC_PATH);
+  music.WarnIfEndsBefore(MUSIC_PATH, MUSIC_STOP_TIME);
   BASS_SetVolume(100);
   DrawOffsets(wordOffsets1);
   DrawOffsets(wordOffsets2);

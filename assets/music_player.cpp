@@ -112,6 +112,18 @@ bool MusicPlayer::TryLoad(const char* path, const char** failure, std::string* d
   return true;
 }
 
+void MusicPlayer::WarnIfEndsBefore(const char* path, double seconds) const {
+  const DWORD channel = stream != 0 ? stream : module;
+  if (channel == 0 || lengthBytes == 0) return;
+  const double ends = BASS_ChannelBytes2Seconds(channel, lengthBytes);
+  if (ends >= seconds) return;
+  const char* slash = std::strrchr(path, '/');
+  std::fprintf(stderr,
+               "%s: the soundtrack \"%s\" ends at %.1f s, before the %.1f s of music the show plays (is the file "
+               "cut short?); the show plays on\n",
+               ProgramName(), slash ? slash + 1 : path, ends, seconds);
+}
+
 void MusicPlayer::Play() {
   if (stream != 0) {
     BASS_StreamPlay(stream, 0, BASS_SAMPLE_LOOP);

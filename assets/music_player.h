@@ -30,6 +30,10 @@ struct MusicPlayer {
   // sound device could be opened (<driver and reason>); ...SDL_AUDIODRIVER=dummy`). The file
   // must be a regular file of at most BASS_MAX_FILE_BYTES; it is never waited on.
   bool TryLoad(const char* path, const char** failure, std::string* detail);
+  // One line on stderr when the loaded track (from path) ends before `seconds`, the music the
+  // show needs: a file cut short or damaged decodes only as far as it goes. The show plays on
+  // with what there is (a stream repeats). Nothing when the length is unknown.
+  void WarnIfEndsBefore(const char* path, double seconds) const;
   void Play();
   // Slides the playback rate down to 1000 Hz over 500 ms; 300 ms in, fades the volume out
   // over 200 ms; returns when both slides have ended, after releasing the library.

@@ -135,9 +135,11 @@ Picture MakeLogo(const Fonts& fonts) {
 Picture MakeCompetitions(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
   DrawLine(c, fonts, "competitions", 160, 38, {FONT_BOLD, 34, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1});
-  const char* const entries[] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
   const TextLook entry = {FONT_BOLD, 28, {WHITE, Mix(WHITE, CYAN, 0.4f)}, Scaled(BLUE, 0.45f), 2};
-  for (int i = 0; i < 3; ++i) DrawLine(c, fonts, entries[i], 160, 92 + i * 46, Fitted(fonts, entry, entries[i], 300));
+  for (int i = 0; i < 3; ++i) {
+    const char* line = EVENT_COMPETITIONS[i];
+    DrawLine(c, fonts, line, 160, 92 + i * 46, Fitted(fonts, entry, line, 300));
+  }
   return {COMPETITIONS_PICTURE, c, false};
 }
 

@@ -2,9 +2,12 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -18,15 +21,37 @@ struct PlacedGlyph {
   std::vector<unsigned char> coverage;
 };
 
+
+void* FtAlloc(FT_Memory, long size) { return std::malloc(static_cast<size_t>(size)); }
+void FtFree(FT_Memory, void* block) { std::free(block); }
+void* FtRealloc(FT_Memory, long, long size, void* block) { return std::realloc(block, static_cast<size_t>(size)); }
+FT_MemoryRec_ ftHeap = {nullptr, FtAlloc, FtFree, FtRealloc};
+
+// How the glyphs are drawn, fixed here rather than left to the library's defaults: hinted by
+// the fonts' own TrueType instructions (interpreter version 40, FreeType's default since 2.7),
+// rendered as 8-bit coverage with the normal target. FT_LOAD_TARGET_NORMAL is 0, so these are
+// today's defaults written out, and the pictures are those drawn with the defaults.
+constexpr FT_UInt TRUETYPE_INTERPRETER = TT_INTERPRETER_VERSION_40;
+constexpr FT_Int32 LOAD_FLAGS = FT_LOAD_DEFAULT | FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL;
+
 }  // namespace
 
 bool LoadFonts(const std::string& directory, Fonts* fonts, std::string* error) {
+  // FT_Init_FreeType would also apply FREETYPE_PROPERTIES from the environment (interpreter
+  // version, hinting engines, stem darkening), which would change the pictures; the library is
+  // made without it, and its one property that matters for these fonts is set.
   FT_Library library = nullptr;
-  if (FT_Init_FreeType(&library)) {
+  if (FT_New_Library(&ftHeap, &library)) {
     *error = "FreeType could not be initialised";
     return false;
   }
+  FT_Add_Default_Modules(library);
   fonts->library = library;
+  if (FT_Property_Set(library, "truetype", "interpreter-version", &TRUETYPE_INTERPRETER)) {
+    *error = "FreeType has no TrueType interpreter of version 40";
+    FreeFonts(fonts);
+    return false;
+  }
   for (int i = 0; i < FONT_COUNT; ++i) {
     const std::string path = directory + "/" + FONT_FILES[i];
     FT_Face face = nullptr;
@@ -45,7 +70,7 @@ void FreeFonts(Fonts* fonts) {
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
     face = nullptr;
   }
-  if (fonts->library) FT_Done_FreeType(static_cast<FT_Library>(fonts->library));
+  if (fonts->library) FT_Done_Library(static_cast<FT_Library>(fonts->library));
   fonts->library = nullptr;
 }
 
@@ -65,7 +90,7 @@ TextBlock RenderText(const Fonts& fonts, FontId font, int pixelSize, const std::
       FT_Vector kern;
       if (!FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern)) pen += kern.x;
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER)) continue;
+    if (FT_Load_Glyph(face, index, LOAD_FLAGS)) continue;
     const FT_GlyphSlot slot = face->glyph;
     const FT_Bitmap& bm = slot->bitmap;
     PlacedGlyph g;

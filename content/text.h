@@ -12,7 +12,8 @@ struct Fonts {
   void* faces[FONT_COUNT] = {};   // FT_Face per FontId
 };
 
-// Opens the four faces from the DejaVu font directory; false with a reason on failure.
+// Opens the four faces from the DejaVu font directory (content/fonts, committed with the
+// source so that every machine draws the same pictures); false with a reason on failure.
 bool LoadFonts(const std::string& directory, Fonts* fonts, std::string* error);
 void FreeFonts(Fonts* fonts);
 

@@ -191,7 +191,10 @@ void LayerStack::Solarize(int dst, int src, int level) {
     int i = 0;
 #if INTRO_X86_SIMD
     const __m128i L = _mm_set1_epi32(static_cast<int>(l3)), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
-    for (; i + 4 <= n && UseSse2(); i += 4) {
+    // The level is read once: the loop's stores could alias the global it lives in, which
+    // would make the condition reload it after every store.
+    const bool sse2 = UseSse2();
+    for (; sse2 && i + 4 <= n; i += 4) {
       const __m128i c = Rgb(Load(S + i));
       const __m128i dist = _mm_or_si128(_mm_subs_epu8(c, L), _mm_subs_epu8(L, c));
       Store(D + i, _mm_or_si128(_mm_and_si128(Load(D + i), top), dist));
@@ -475,7 +478,8 @@ void Image::AddFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  for (; p >= 3 && UseSse2(); p -= 4) {
+  const bool sse2 = UseSse2();  // once: see Solarize
+  for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     const __m128i sum = _mm_adds_epu8(Rgb(d), Rgb(s));
@@ -501,7 +505,8 @@ void Image::AndFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  for (; p >= 3 && UseSse2(); p -= 4) {
+  const bool sse2 = UseSse2();  // once: see Solarize
+  for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
     Store(D + p - 3, _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, Rgb(_mm_and_si128(d, s)))));

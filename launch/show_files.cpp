@@ -80,7 +80,7 @@ void PassOn(int signal) {
 }
 
 // The run folder's process: waits for the show, removes the folder, ends as the show did.
-[[noreturn]] void WaitAndClean(pid_t child, const std::string& runFolder) {
+[[noreturn]] void WaitAndClean(pid_t child, const std::string& runFolder, const sigset_t& mask) {
   showProcess = child;
   struct sigaction pass = {};
   pass.sa_handler = PassOn;
@@ -89,6 +89,7 @@ void PassOn(int signal) {
   sigaction(SIGHUP, &pass, nullptr);
   std::signal(SIGINT, SIG_IGN);
   std::signal(SIGQUIT, SIG_IGN);
+  sigprocmask(SIG_SETMASK, &mask, nullptr);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
@@ -208,6 +209,12 @@ void EnterShowFolder(const char* program) {
   }
 
   std::fflush(nullptr);
+  // Termination requests wait until the parent passes them on (or the child has its own).
+  sigset_t stops, before;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGHUP);
+  sigprocmask(SIG_BLOCK, &stops, &before);
   const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
@@ -215,7 +222,8 @@ void EnterShowFolder(const char* program) {
     std::fprintf(stderr, "%s: cannot start: %s\n", program, std::strerror(errno));
     std::exit(1);
   }
-  if (child > 0) WaitAndClean(child, runFolder);
+  if (child > 0) WaitAndClean(child, runFolder, before);
+  sigprocmask(SIG_SETMASK, &before, nullptr);
 
   // The show. If the waiting process is gone, a SIGTERM ends the show the way a close does.
   prctl(PR_SET_PDEATHSIG, SIGTERM);

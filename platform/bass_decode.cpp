@@ -11,6 +11,7 @@
 // there is no search, and no resync through garbage.
 #include <libopenmpt/libopenmpt.h>
 #include <mpg123.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <cstring>
@@ -143,6 +144,23 @@ size_t ExpectedSamples(const uint8_t* data, size_t size) {
   return static_cast<size_t>(std::min<uint64_t>(frames * perFrame, limit) * 2);
 }
 
+// The decoded track is one large buffer (16 MB for the show's 92 s) written once from end
+// to end at load time. Faulted in 4 KB at a time that is 4,000 page faults, which dominated
+// the load under a hypervisor (measured: half of it); asking for 2 MB pages where the
+// system offers them on request makes it a handful. Only a hint: without them nothing
+// changes.
+void HintLargePages(void* start, size_t bytes) {
+#ifdef MADV_HUGEPAGE
+  constexpr uintptr_t LARGE = uintptr_t{2} << 20;
+  const uintptr_t begin = (reinterpret_cast<uintptr_t>(start) + LARGE - 1) & ~(LARGE - 1);
+  const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(LARGE - 1);
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
 }  // namespace
 
 bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
@@ -188,20 +206,29 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   std::vector<int16_t>& samples = track->samples;
   samples.clear();
   samples.reserve(ExpectedSamples(data, size));
+  HintLargePages(samples.data(), samples.capacity() * sizeof(int16_t));
   long rate = 0;
   uint64_t limit = 0;
-  unsigned char buffer[32768];
+  // The decoder writes straight into the track's spare room (one block at a time, the
+  // vector grown by a block and cut back to what was decoded): no copy through a buffer.
+  constexpr size_t BLOCK = 16384;  // samples
   while (result == BASS_OK) {
     size_t done = 0;
-    const int status = mpg123_read(handle, buffer, sizeof buffer, &done);
+    const size_t used = samples.size();
+    // Within the reserved room while there is some, so that the estimate's last block does
+    // not reallocate the whole track.
+    const size_t room = samples.capacity() - used;
+    const size_t block = room > 0 && room < BLOCK ? room : BLOCK;
+    samples.resize(used + block);
+    const int status = mpg123_read(handle, reinterpret_cast<unsigned char*>(samples.data() + used),
+                                   block * sizeof(int16_t), &done);
+    samples.resize(used + done / sizeof(int16_t));
     if (status == MPG123_NEW_FORMAT) {
       int channels = 0;
       int encoding = 0;
       mpg123_getformat(handle, &rate, &channels, &encoding);
       limit = static_cast<uint64_t>(rate) * MAX_DECODE_SECONDS * 2;
     }
-    const int16_t* decoded = reinterpret_cast<const int16_t*>(buffer);
-    samples.insert(samples.end(), decoded, decoded + done / 2);
     if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
       break;  // MPG123_NEED_MORE: every byte is used; an error ends the track where it is
     }

@@ -187,9 +187,16 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
   }
   depthOrderCount = triangleCount;
   // Through a lambda the comparison is inlined into the sort (a function pointer was called
-  // for each of its ~15,000 comparisons); the sort and its order are the same.
-  std::sort(depthOrder.begin(), depthOrder.end(),
-            [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
+  // for each of its ~15,000 comparisons); the sort and its order are the same. Without NaN
+  // sums (every sound mesh) DrawnBefore is exactly a.depth < b.depth, so the sort sees the
+  // same answer to every comparison and leaves the same order, without the NaN tests.
+  bool anyNan = false;
+  for (const DepthKey& key : depthOrder) anyNan |= std::isnan(key.depth);
+  if (anyNan)
+    std::sort(depthOrder.begin(), depthOrder.end(),
+              [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
+  else
+    std::sort(depthOrder.begin(), depthOrder.end(), [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
 
   // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
   // (as 16-bit fields they could not hold the corner index of a large mesh).

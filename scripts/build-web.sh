@@ -25,7 +25,8 @@ fi
 if [ ! -f "$native/CMakeCache.txt" ]; then
   cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build "$native" --target content -j2
+# The content, and the tools that make the page's facts, link preview and icons from it.
+cmake --build "$native" --target content page_assets capture -j2
 emcmake cmake -S "$here/web" -B "$web" -DCMAKE_BUILD_TYPE=Release -DINTRO_CONTENT_DIR="$native/show" >/dev/null
 cmake --build "$web" -j2
 echo "build-web: the page is in $web/dist"

@@ -12,7 +12,7 @@ set -euo pipefail
 SHOW_PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libpng-dev libmpg123-dev libopenmpt-dev
-  libfreetype-dev fonts-dejavu-core libmp3lame-dev
+  libfreetype-dev libmp3lame-dev
 )
 DEV_PACKAGES=(
   git libgtest-dev libbenchmark-dev

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Copies the built web edition (scripts/build-web.sh) to a folder any static web server
 # serves, or, with a HOST:PATH destination, to a server over rsync/ssh. The page needs no
-# server-side code: index.html, show.js, intro.js, intro.wasm, data.pak and the soundtrack.
-# Servers should send intro.wasm as application/wasm (most do) for the fastest start.
+# server-side code: the page, its scripts, the program, the pack and the soundtrack (the
+# program and the pack also as gzip copies, which the page prefers), the link preview and the
+# icons.
 #   bash scripts/publish-web.sh [--help] DESTINATION [web-build-dir]
 # A local DESTINATION may be relative (to the working folder) and is created if missing.
 set -euo pipefail
@@ -11,7 +12,7 @@ usage="usage: publish-web.sh [--help] DESTINATION [web-build-dir]"
 args=()
 while [ $# -gt 0 ]; do
   case $1 in
-    -h|--help) echo "$usage"; echo "Copies the page's six files from web-build-dir/dist (default build-web) to a folder or to HOST:PATH."; exit 0 ;;
+    -h|--help) echo "$usage"; echo "Copies the page's files from web-build-dir/dist (default build-web) to a folder or to HOST:PATH."; exit 0 ;;
     --) shift; args+=("$@"); break ;;
     -*) echo "publish-web: unknown option $1 ($usage)" >&2; exit 2 ;;
     *) args+=("$1"); shift ;;
@@ -25,7 +26,8 @@ dest=${args[0]}
 [ -n "$dest" ] || { echo "publish-web: the destination is empty" >&2; exit 2; }
 dist=${args[1]:-$here/build-web}/dist
 dist=$(cd "$dist" 2>/dev/null && pwd) || { echo "publish-web: ${args[1]:-$here/build-web}/dist does not exist: run scripts/build-web.sh first" >&2; exit 1; }
-files=(index.html show.js intro.js intro.wasm data.pak "dralvenk - quenthrix.mp3")
+files=(index.html show.js bench.js intro.js intro.wasm intro.wasm.gz data.pak data.pak.gz "dralvenk - quenthrix.mp3"
+       preview.png favicon.ico touch-icon.png)
 for f in "${files[@]}"; do
   [ -f "$dist/$f" ] || { echo "publish-web: $dist/$f is missing: run scripts/build-web.sh first" >&2; exit 1; }
 done

@@ -9,7 +9,7 @@ trap 'rm -rf "$work"' EXIT
 args=()
 for t in "$@"; do args+=(--at "$t"); done
 (cd "$build/show" && ./text_readability --dump "$work" "${args[@]}") > "$work/verdicts.txt"
-font=$(fc-match -f '%{file}' 'DejaVu Sans')
+font="$(cd "$(dirname "$0")/.." && pwd)/content/fonts/DejaVuSans.ttf"
 labelled=()
 while read -r _ path label; do
   convert "$path" "${path%.ppm}.png"

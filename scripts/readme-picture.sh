@@ -23,5 +23,5 @@ for shot in "${shots[@]}"; do
   args+=(-label "$label" "$work/frames/frame_$frame.ppm")
 done
 montage "${args[@]}" -filter point -resize 320x240 -tile 4x2 -geometry +3+3 -background '#181818' \
-  -fill '#c8c8c8' -font DejaVu-Sans -pointsize 13 -strip "$here/docs/show.png"
+  -fill '#c8c8c8' -font "$here/content/fonts/DejaVuSans.ttf" -pointsize 13 -strip "$here/docs/show.png"
 echo "wrote docs/show.png"

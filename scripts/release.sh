@@ -10,7 +10,7 @@
 #                                    4:3 frame, and text reaches the picture's top edge)
 #   NAME-VERSION-poster.png          a still: the title at 2 s, 1280x960
 #   NAME-VERSION-contact-sheet.png   the loading and a frame every 5 s, labelled
-#   NAME-VERSION-web/                the web edition's six files, for any static web server
+#   NAME-VERSION-web/                the web edition's files, for any static web server
 #   NAME-VERSION-RELEASE-NOTES.md    what it is, and the warning about flashing lights
 #   SHA256SUMS                       the checksums of all the above (sha256sum -c SHA256SUMS)
 #

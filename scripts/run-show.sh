@@ -17,7 +17,7 @@ INTRO_TARGETS="intro intro_windowed content capture" bash "$here/scripts/build.s
 cd "$here/build/show"
 if [ "$display" = no ]; then
   echo "run-show: no display here; rendering the show to a video instead" >&2
-  ./capture "$here/build/show.mp4"
+  ./capture --force "$here/build/show.mp4"  # the video of an earlier run is replaced
   echo "run-show: the show is in $here/build/show.mp4 (1280x960, 60 fps, with sound)" >&2
   exit 0
 fi

@@ -5,6 +5,7 @@
 // videos, ffmpeg and its encoders.
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <fstream>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -61,6 +64,9 @@ void OnInterrupt(int) {
 void CatchInterrupts() {
   for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, OnInterrupt);
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe to ffmpeg is an error to report, not a death
+  // Past the file-size limit (ulimit -f) a write fails with EFBIG, reported like a full disk,
+  // instead of the process dying; ffmpeg inherits this.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 [[noreturn]] void Fail(const std::string& message, int status = 1) {
@@ -95,10 +101,76 @@ void CheckWritableFolder(const std::string& folder, const std::string& forWhat) 
   unlink(probe.c_str());
 }
 
-void CheckOutputFile(const std::string& path) {
+// An existing file, or a link (even one to nothing), is the user's: replaced only with --force.
+void CheckOutputFile(const std::string& path, bool force) {
   struct stat st;
   if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) Fail(path + ": is a folder");
+  if (!force && lstat(path.c_str(), &st) == 0)
+    Fail(path + (S_ISLNK(st.st_mode) ? ": a link of that name exists" : ": the file exists") +
+         " (capture --force replaces it)");
   CheckWritableFolder(FolderOf(path), path);
+}
+
+// The file system holding `folder`: its mount point and what is mounted there (a device, or
+// tmpfs), as the user's tools name it.
+std::string DiskOf(const std::string& folder) {
+  char* real = realpath(folder.c_str(), nullptr);
+  std::string mount = real ? real : folder;
+  std::free(real);
+  struct stat st, up;
+  if (stat(mount.c_str(), &st) != 0) return mount;
+  while (mount != "/" && stat(FolderOf(mount).c_str(), &up) == 0 && up.st_dev == st.st_dev) mount = FolderOf(mount);
+  // /proc/self/mounts: "source mountpoint type options 0 0", blanks in names written as \040.
+  std::ifstream mounts("/proc/self/mounts");
+  std::string source, line;
+  while (std::getline(mounts, line)) {
+    std::string fields[2];
+    size_t at = 0;
+    for (std::string& f : fields) {
+      const size_t end = std::min(line.find(' ', at), line.size());
+      f = line.substr(at, end - at);
+      at = end + 1;
+    }
+    for (size_t p; (p = fields[1].find("\\040")) != std::string::npos;) fields[1].replace(p, 4, " ");
+    if (fields[1] == mount) source = fields[0];  // the last mount there is the one seen
+  }
+  return source.empty() ? mount : source + " mounted at " + mount;
+}
+
+// The one line for a write that failed: a full disk or the file-size limit named as such, and
+// what became of the output; anything else as the write reported it.
+std::string WriteFailure(const std::string& output, int errorNumber, const std::string& error,
+                         const char* whatBecame) {
+  if (errorNumber == ENOSPC) {
+    const std::string file = output.back() == '/' ? output.substr(0, output.size() - 1) : output;
+    return output + ": the disk is full (" + DiskOf(FolderOf(file)) + "); " + whatBecame;
+  }
+  if (errorNumber == EFBIG) return output + ": the file-size limit (ulimit -f) was reached; " + whatBecame;
+  return error;
+}
+
+// A capture's unfinished video is a hidden file beside the output, ".NAME.capture-XXXXXX",
+// locked while its capture runs. One whose lock nobody holds was left by a capture that was
+// killed: it is removed by the next capture into that folder.
+constexpr const char* PARTIAL_MARK = ".capture-";
+
+void RemoveStalePartials(const std::string& folder) {
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return;
+  while (const dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    const size_t mark = name.rfind(PARTIAL_MARK);
+    if (name[0] != '.' || mark == std::string::npos || name.size() != mark + std::strlen(PARTIAL_MARK) + 6) continue;
+    const std::string path = folder + "/" + name;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) continue;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        unlink(path.c_str()) == 0)
+      std::fprintf(stderr, "capture: removed %s, left unfinished by a capture that was killed\n", path.c_str());
+    close(fd);
+  }
+  closedir(dir);
 }
 
 HeadlessOptions ShowAt(FrameRate rate, bool withAudio) {
@@ -165,11 +237,12 @@ void OutputPicture(const uint32_t* frame, const CaptureOptions& o, uint32_t* dst
 
 int CaptureFrame(const CaptureOptions& o) {
   const int64_t target = ShownFrameAt(o.frameTime, o.fps, "--frame");
-  CheckOutputFile(o.output);
+  CheckOutputFile(o.output, o.force);
   std::vector<uint32_t> picture(static_cast<size_t>(o.width) * o.height);
   VisitFrames(o.fps, o.gentle, {target}, [&](const HeadlessFrame& f) { OutputPicture(f.frame, o, picture.data()); });
   std::string error;
-  if (!WritePng(o.output, picture.data(), o.width, o.height, 6, &error)) Fail(error);
+  if (!WritePng(o.output, picture.data(), o.width, o.height, 6, &error))
+    Fail(WriteFailure(o.output, errno, error, "nothing was written"));
   std::printf("capture: the frame at %s (frame %lld) written to %s\n",
               Seconds(TimeOfFrame(target, o.fps)).c_str(), static_cast<long long>(target), o.output.c_str());
   return 0;
@@ -192,7 +265,7 @@ int CaptureSheet(const CaptureOptions& o) {
   for (int k = 0; FrameAtTime(k * SHEET_STEP, o.fps) <= last; ++k) want(FrameAtTime(k * SHEET_STEP, o.fps));
   want(last);
   if (wanted.empty()) Fail("--from and --to leave no frame for the sheet", 2);
-  CheckOutputFile(o.output);
+  CheckOutputFile(o.output, o.force);
   std::vector<SheetCell> cells;
   VisitFrames(o.fps, o.gentle, wanted, [&](const HeadlessFrame& f) {
     char label[32];
@@ -202,7 +275,8 @@ int CaptureSheet(const CaptureOptions& o) {
   int width = 0, height = 0;
   const std::vector<uint32_t> sheet = ComposeSheet(cells, &width, &height);
   std::string error;
-  if (!WritePng(o.output, sheet.data(), width, height, 6, &error)) Fail(error);
+  if (!WritePng(o.output, sheet.data(), width, height, 6, &error))
+    Fail(WriteFailure(o.output, errno, error, "nothing was written"));
   std::printf("capture: a sheet of %zu frames written to %s\n", cells.size(), o.output.c_str());
   return 0;
 }
@@ -213,80 +287,151 @@ int CaptureSheet(const CaptureOptions& o) {
 class FrameSink {
  public:
   virtual ~FrameSink() = default;
+  // False on failure (*error, WriteErrno()) or, for a video, when an interrupt gave up the
+  // frame in hand (*error empty).
   virtual bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) = 0;
   // keep: leave what was written as a playable whole; otherwise remove it.
   virtual bool Finish(bool keep, std::string* error) = 0;
+  // Frames in the output (after Finish(true): all it holds).
+  virtual int64_t Frames() const = 0;
+  // ENOSPC or EFBIG when a write failed for want of room; 0 otherwise.
+  virtual int WriteErrno() const = 0;
 };
 
 // x264's quality setting: visually lossless on the show's pictures at the default preset.
 constexpr const char* CRF = "20";
 
+// How far the sound runs ahead of the video given to ffmpeg. ffmpeg takes its inputs in
+// order of time, and before it takes a frame it wants sound up to that frame's time plus what
+// its sound path holds back: its PCM reader takes 4096 samples at a time, the FLAC encoder
+// 4608 (the AAC encoder 1024, plus as many of priming), about 0.2 s in all. It buffers only
+// 8 frames of video meanwhile (0.13 s at 60 fps), so writing each frame with its own sound
+// deadlocked at 60 fps: ffmpeg waited for sound, the tool for ffmpeg to take the frame. The
+// tool therefore holds back this much of the video (640x480 frames, 1.2 MB each: 37 MB at
+// 60 fps) and gives the sound at once.
+constexpr double SOUND_LEAD_SECONDS = 0.5;
+
 class VideoSink : public FrameSink {
  public:
-  VideoSink(const CaptureOptions& o, std::string ffmpeg) : o_(o), ffmpeg_(std::move(ffmpeg)) {}
+  VideoSink(const CaptureOptions& o, std::string ffmpeg)
+      : o_(o), ffmpeg_(std::move(ffmpeg)), lead_(static_cast<size_t>(std::ceil(o.fps.PerSecond() * SOUND_LEAD_SECONDS))) {}
   ~VideoSink() override {
     if (!temp_.empty()) {
       encoder_.Kill();
       unlink(temp_.c_str());
+      close(lock_);
     }
   }
 
   bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
     if (temp_.empty() && !Begin(error)) return false;
-    if (o_.lossless) {
-      OutputPicture(frame, o_, scaled_.data());
-      return encoder_.Write(scaled_.data(), scaled_.size() * 4, audio, static_cast<size_t>(samples) * 4, error);
+    // The sound goes to ffmpeg now, the frame once `lead_` more frames have come.
+    const size_t audioBytes = static_cast<size_t>(samples) * 4;
+    if (!encoder_.Write(nullptr, 0, audio, audioBytes, error)) return false;
+    std::vector<uint32_t> copy;
+    if (!spare_.empty()) {
+      copy = std::move(spare_.back());
+      spare_.pop_back();
     }
-    if (o_.sized) {  // placed first, then converted pixel for pixel
-      OutputPicture(frame, o_, scaled_.data());
-      ScaleToYuv420(scaled_.data(), o_.width, o_.height, 1, yuv_.data());
-    } else {
-      ScaleToYuv420(frame, FRAME_W, FRAME_H, o_.scale, yuv_.data());
-    }
-    return encoder_.Write(yuv_.data(), yuv_.size(), audio, static_cast<size_t>(samples) * 4, error);
+    copy.assign(frame, frame + FRAME_W * FRAME_H);
+    held_.push_back({std::move(copy), audioBytes});
+    return held_.size() <= lead_ || WriteHeld(error);
   }
 
   bool Finish(bool keep, std::string* error) override {
     if (temp_.empty()) return true;
-    if (!keep) {
-      encoder_.Kill();
-    } else if (const int status = encoder_.Finish(); status != 0) {
-      *error = "ffmpeg failed (status " + std::to_string(status) + ") writing " + o_.output;
-      keep = false;
-    } else if (std::rename(temp_.c_str(), o_.output.c_str()) != 0) {
+    // The frames held back follow, after an interrupt too, while ffmpeg takes them; the sound
+    // is all given, so its input ends as soon as it is written. A frame given up in the middle
+    // is left cut short in the pipe, which ffmpeg drops; the frames after it cannot follow,
+    // and neither can their sound.
+    if (encoder_.Stopped()) held_.clear();
+    encoder_.KeepAudio(audioGiven_ + HeldAudio());
+    encoder_.EndAudio();
+    while (keep && !held_.empty() && !encoder_.Stopped())
+      if (!WriteHeld(error) && !encoder_.Stopped()) keep = false;
+    if (encoder_.Stopped()) {
+      held_.clear();
+      keep = keep && frames_ > 0;
+    }
+    if (keep && !encoder_.Finish(error)) keep = false;
+    if (keep && std::rename(temp_.c_str(), o_.output.c_str()) != 0) {
       *error = o_.output + ": " + std::strerror(errno);
       keep = false;
     }
-    if (!keep) unlink(temp_.c_str());
+    if (!keep) {
+      encoder_.Kill();
+      unlink(temp_.c_str());
+    }
+    close(lock_);
     runningEncoder = -1;
     unfinishedFile[0] = '\0';
     temp_.clear();
     return keep || error->empty();
   }
 
+  int64_t Frames() const override { return frames_; }
+  int WriteErrno() const override { return encoder_.WriteErrno(); }
+
  private:
-  // The file is made under a hidden name in the output's folder and renamed when complete.
+  struct HeldFrame {
+    std::vector<uint32_t> pixels;
+    size_t audioBytes;
+  };
+
+  size_t HeldAudio() const {
+    size_t bytes = 0;
+    for (const HeldFrame& h : held_) bytes += h.audioBytes;
+    return bytes;
+  }
+
+  // Converts and writes the oldest frame held back.
+  bool WriteHeld(std::string* error) {
+    HeldFrame& h = held_.front();
+    bool ok;
+    if (o_.lossless) {
+      OutputPicture(h.pixels.data(), o_, scaled_.data());
+      ok = encoder_.Write(scaled_.data(), scaled_.size() * 4, nullptr, 0, error);
+    } else {
+      if (o_.sized) {  // placed first, then converted pixel for pixel
+        OutputPicture(h.pixels.data(), o_, scaled_.data());
+        ScaleToYuv420(scaled_.data(), o_.width, o_.height, 1, yuv_.data());
+      } else {
+        ScaleToYuv420(h.pixels.data(), FRAME_W, FRAME_H, o_.scale, yuv_.data());
+      }
+      ok = encoder_.Write(yuv_.data(), yuv_.size(), nullptr, 0, error);
+    }
+    if (!ok) return false;
+    ++frames_;
+    audioGiven_ += h.audioBytes;
+    spare_.push_back(std::move(h.pixels));
+    held_.pop_front();
+    return true;
+  }
+
+  // The file is made under a hidden, locked name in the output's folder and renamed when
+  // complete.
   bool Begin(std::string* error) {
     const std::string folder = FolderOf(o_.output);
     std::string name = o_.output.substr(o_.output.find_last_of('/') + 1);
-    std::string temp = folder + "/." + name + ".capture-XXXXXX";
-    const int fd = mkstemp(temp.data());
+    std::string temp = folder + "/." + name + PARTIAL_MARK + "XXXXXX";
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
       *error = o_.output + ": " + std::strerror(errno);
       return false;
     }
+    flock(fd, LOCK_EX);
     // mkstemp makes the file private (0600); the finished video gets the mode any new file
     // of the user's gets, so it can be shared or served like one.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
+    lock_ = fd;
     temp_ = temp;
     if (temp_.size() < sizeof unfinishedFile) std::memcpy(unfinishedFile, temp_.c_str(), temp_.size() + 1);
     const size_t pixels = static_cast<size_t>(o_.width) * o_.height;
     if (o_.lossless || o_.sized) scaled_.resize(pixels);
     if (!o_.lossless) yuv_.resize(pixels * 3 / 2);
-    if (!encoder_.Start(FfmpegArgs(), error)) return false;
+    if (!encoder_.Start(FfmpegArgs(), temp_, &interrupted, error)) return false;
     runningEncoder = encoder_.Pid();
     return true;
   }
@@ -326,6 +471,12 @@ class VideoSink : public FrameSink {
   const CaptureOptions& o_;
   std::string ffmpeg_;
   std::string temp_;
+  int lock_ = -1;  // the hidden file, locked while this capture runs
+  size_t lead_;
+  std::deque<HeldFrame> held_;
+  std::vector<std::vector<uint32_t>> spare_;  // buffers of frames written, reused
+  int64_t frames_ = 0;
+  size_t audioGiven_ = 0;  // sound bytes of the frames written
   std::vector<uint32_t> scaled_;
   std::vector<uint8_t> yuv_;
   FfmpegEncoder encoder_;
@@ -340,21 +491,22 @@ class FolderSink : public FrameSink {
   }
 
   bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
-    if (!begun_ && !Begin(error)) return false;
+    if (!begun_ && !Begin(error)) return Failed();
     OutputPicture(frame, o_, scaled_.data());
     char name[32];
     std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(frames_));
     // zlib level 1: a frame folder is for further work, not for keeping; it writes about 3x
     // faster than the default and the files are about a fifth larger.
-    if (!WritePng(folder_ + name, scaled_.data(), o_.width, o_.height, 1, error)) return false;
+    if (!WritePng(folder_ + name, scaled_.data(), o_.width, o_.height, 1, error)) return Failed();
     ++frames_;
-    return sound_.Append(audio, samples, error);
+    return sound_.Append(audio, samples, error) || Failed();
   }
 
   bool Finish(bool keep, std::string* error) override {
     if (!begun_) return true;
     begun_ = false;
     if (keep && sound_.Close(error)) return true;
+    if (keep) Failed();
     std::string ignored;
     sound_.Close(&ignored);
     for (int64_t i = 0; i < frames_; ++i) {
@@ -367,7 +519,16 @@ class FolderSink : public FrameSink {
     return !keep;
   }
 
+  int64_t Frames() const override { return frames_; }
+  int WriteErrno() const override { return writeErrno_; }
+
  private:
+  // Notes why a write failed (errno as the failed call left it).
+  bool Failed() {
+    if (errno == ENOSPC || errno == EFBIG) writeErrno_ = errno;
+    return false;
+  }
+
   bool Begin(std::string* error) {
     created_ = mkdir(folder_.c_str(), 0777) == 0;
     if (!created_ && errno != EEXIST) {
@@ -383,6 +544,7 @@ class FolderSink : public FrameSink {
   std::string folder_;
   bool begun_ = false, created_ = false;
   int64_t frames_ = 0;
+  int writeErrno_ = 0;
   std::vector<uint32_t> scaled_;
   WavWriter sound_;
 };
@@ -441,8 +603,9 @@ int CaptureVideo(const CaptureOptions& o) {
   if (o.kind == OutputKind::FOLDER) {
     CheckFrameFolder(o.output);
   } else {
-    CheckOutputFile(o.output);
+    CheckOutputFile(o.output, o.force);
     ffmpeg = CheckFfmpeg(o);
+    RemoveStalePartials(FolderOf(o.output));
   }
   CatchInterrupts();
 
@@ -470,7 +633,7 @@ int CaptureVideo(const CaptureOptions& o) {
   auto write = [&](int64_t index, const uint32_t* frame, const int16_t* audio, int64_t samples) {
     if (failed) return;
     if (!sink->Write(frame, audio, samples, &error)) {
-      failed = true;
+      failed = !error.empty();  // empty: an interrupt gave up the frame
       return;
     }
     ++written;
@@ -520,16 +683,18 @@ int CaptureVideo(const CaptureOptions& o) {
   }
   progress.Finish();
 
+  const char* removed = o.kind == OutputKind::FOLDER ? "the frames written were removed" : "the unfinished video was removed";
   if (failed) {
     std::string ignored;
     sink->Finish(false, &ignored);
-    Fail(error);
+    Fail(WriteFailure(o.output, sink->WriteErrno(), error, removed));
   }
   const bool keep = written > 0;
-  if (!sink->Finish(keep, &error)) Fail(error);
+  if (!sink->Finish(keep, &error)) Fail(WriteFailure(o.output, sink->WriteErrno(), error, removed));
+  written = sink->Frames();
   const std::string length = Seconds(rate.Seconds(written));
   if (interrupted) {
-    if (keep)
+    if (written > 0)
       std::fprintf(stderr, "capture: interrupted; the first %lld frames (%s) are in %s\n",
                    static_cast<long long>(written), length.c_str(), o.output.c_str());
     else

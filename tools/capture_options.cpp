@@ -9,9 +9,10 @@ const char FLASH_WARNING[] = "contains flashing lights that may affect photosens
 
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N | --size WxH] [--from T] [--to T] [--no-loading]\n"
-    "               [--lossless] [--preset NAME] [--gentle] OUTPUT\n"
-    "       capture [--fps N|N/M] [--scale N | --size WxH] [--gentle] --frame T OUTPUT.png\n"
-    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] --sheet OUTPUT.png\n"
+    "               [--lossless] [--preset NAME] [--gentle] [--force] OUTPUT\n"
+    "       capture [--fps N|N/M] [--scale N | --size WxH] [--gentle] [--force] --frame T OUTPUT.png\n"
+    "       capture [--fps N|N/M] [--from T] [--to T] [--no-loading] [--gentle] [--force]\n"
+    "               --sheet OUTPUT.png\n"
     "\n"
     "Renders the show frame-exactly on a virtual clock (one frame is exactly 1/fps s) with its\n"
     "soundtrack mixed offline: the same pictures and sound whatever the machine's speed.\n"
@@ -50,17 +51,21 @@ const char CAPTURE_USAGE[] =
     "  --gentle        the gentle frames: every flash beyond three a second softened (the\n"
     "                  show's frames blended or held), for places where flashes are not\n"
     "                  allowed; flash_check --gentle measures them\n"
+    "  --force         replace an existing OUTPUT file (a link is replaced, not what it points\n"
+    "                  to); without it an existing file or link is refused\n"
     "  --help          this text; --version the version. Options take --name value or --name=value\n"
     "\n"
     "The show contains flashing lights that may affect photosensitive viewers: every video's\n"
     "title and comment tags say so.\n"
     "\n"
-    "Ctrl+C stops early and keeps what was written so far as a playable file (or nothing).\n";
+    "Ctrl+C (or SIGTERM, SIGHUP) stops early and keeps what was written so far as a playable\n"
+    "file (or nothing); a second one ends at once and removes the unfinished file. A full\n"
+    "disk ends the capture and removes the unfinished output.\n";
 
 const std::vector<OptionSpec> CAPTURE_OPTIONS = {
     {"--fps", true},         {"--scale", true},    {"--size", true},  {"--from", true},  {"--to", true},
     {"--preset", true},      {"--frame", true},    {"--no-loading", false},
-    {"--lossless", false},   {"--sheet", false},   {"--gentle", false},
+    {"--lossless", false},   {"--sheet", false},   {"--gentle", false}, {"--force", false},
 };
 
 namespace {
@@ -162,6 +167,8 @@ bool ParseCaptureOptions(const std::vector<std::string>& args, CaptureOptions* o
       o.lossless = true;
     } else if (a == "--gentle") {
       o.gentle = true;
+    } else if (a == "--force") {
+      o.force = true;
     } else if (a == "--sheet") {
       sheet = true;
     }

@@ -26,6 +26,7 @@ struct CaptureOptions {
   double frameTime = 0;     // --frame
   bool noLoading = false;
   bool lossless = false;
+  bool force = false;   // replace an existing output file or link
   bool gentle = false;  // the gentle frames (tools/gentle_frames.h)
   std::string preset;  // x264 preset; empty: the tool's default
   bool help = false, version = false;

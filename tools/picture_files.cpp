@@ -68,22 +68,30 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     return false;
   }
   std::string reason;
+  int failure = 0;  // the errno of the write that failed, when one did
+  errno = 0;
   bool ok = EncodePng(out, pixels, width, height, level, &reason);
-  if (std::fflush(out) != 0 && ok) {
+  if (!ok && errno != 0) {  // libpng says "Write Error"; the system says why
+    failure = errno;
     reason = std::strerror(errno);
+  }
+  if (ok && std::fflush(out) != 0) {
+    failure = errno;
     ok = false;
   }
   if (std::fclose(out) != 0 && ok) {
-    reason = std::strerror(errno);
+    failure = errno;
     ok = false;
   }
   if (ok && std::rename(partial.c_str(), path.c_str()) != 0) {
-    reason = std::strerror(errno);
+    failure = errno;
     ok = false;
   }
   if (!ok) {
     std::remove(partial.c_str());
+    if (reason.empty()) reason = std::strerror(failure);
     *error = path + ": " + reason;
+    errno = failure;
   }
   return ok;
 }
@@ -144,11 +152,16 @@ bool WavWriter::Close(std::string* error) {
   if (!file_) return true;
   unsigned char header[44];
   WavHeader(header, frames_);
-  const bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
-  const bool closed = std::fclose(file_) == 0;
+  bool ok = std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+  int failure = ok ? 0 : errno;
+  if (std::fclose(file_) != 0 && ok) {
+    failure = errno;
+    ok = false;
+  }
   file_ = nullptr;
-  if (!ok || !closed) {
-    *error = path_ + ": " + std::strerror(errno);
+  if (!ok) {
+    *error = path_ + ": " + std::strerror(failure);
+    errno = failure;
     return false;
   }
   return true;

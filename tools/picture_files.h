@@ -14,7 +14,8 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
               std::string* error);
 
 // A 16-bit stereo 44100 Hz WAV file written as it goes; Close writes the final sizes into the
-// header, so the file is whole up to the last Append.
+// header, so the file is whole up to the last Append. A failure leaves errno as the failed
+// call set it.
 class WavWriter {
  public:
   ~WavWriter();

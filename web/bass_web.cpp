@@ -103,6 +103,8 @@ BOOL BASS_StreamPlay(HSTREAM handle, BOOL flush, DWORD) {
 HMUSIC BASS_MusicLoad(BOOL, const void*, QWORD, DWORD, DWORD, DWORD) { return Fail(BASS_ERROR_FORMAT); }
 // The page fetches the soundtrack itself: no file is read here, so there is never a file problem.
 const char* BassLastFileProblem() { return ""; }
+// The output is the page's Web Audio context, which BASS_Init always "opens".
+const char* BassLastDeviceProblem() { return ""; }
 DWORD BASS_MusicGetLength(HMUSIC, BOOL) { return Fail(BASS_ERROR_HANDLE); }
 int BASS_MusicGetVolume(HMUSIC, DWORD) {
   Fail(BASS_ERROR_HANDLE);

@@ -1,11 +1,19 @@
-// The page around the show: fetches the pack and the soundtrack, decodes the pack's pictures
-// with the browser, runs the show's start-up and then one show frame per animation frame,
-// scales the 640x480 canvas, and plays the soundtrack through Web Audio as the show asks.
+// The page around the show: fetches the pack (a gzip copy where the browser can decode it)
+// and then the soundtrack, both with progress, decodes the pack's pictures with the browser,
+// runs the show's start-up and then one show frame per animation frame, places the 640x480
+// canvas by the programs' fitting rule in device pixels, and plays the soundtrack through Web
+// Audio as the show asks. The event's facts are the page's own text (filled in at build time);
+// they and the start control stand over the loading picture until the visitor starts the show,
+// and come back at its end.
+//
+// body[data-state]: loading -> ready (the start control is shown) -> waiting (started, the
+// soundtrack still loading) -> playing -> ended; "failed" with body[data-detail] on an error.
 //
 // Query parameters:
 //   ?frame=T     test mode: fixed-step clock (?fps=N, default 60), no sound; the frame shown
 //                at show time T (negative: a loading frame, T seconds before the music) drawn
-//                1:1 at the top-left corner with nothing else. body[data-state] becomes "done".
+//                1:1 at the top-left corner with nothing else (?fit: placed and scaled as for
+//                a visitor). body[data-state] becomes "done".
 //   ?pictures    picture check: the pack's pictures as the show decodes them, one line each
 //                ("path width height hash") in #pictures; body[data-state] becomes "done".
 //   ?stats       real time: the frame time in the corner.
@@ -15,7 +23,6 @@ const MUSIC_NAME = 'dralvenk - quenthrix.mp3';
 const PACK_NAME = 'data.pak';
 const FRAME_W = 640, FRAME_H = 480;
 const VK_ESCAPE = 0x1b;
-
 const params = new URLSearchParams(location.search);
 const testMode = params.has('frame');
 const pictureMode = params.has('pictures');
@@ -24,7 +31,13 @@ const canvas = document.getElementById('screen');
 const context2d = canvas.getContext('2d', { alpha: false });
 const stage = document.getElementById('stage');
 const notice = document.getElementById('notice');
-const stats = { frames: 0, totalMs: 0, maxMs: 0, msPerFrame: 0, downloadedBytes: 0 };
+const progress = document.getElementById('progress');
+const playButton = document.getElementById('play');
+const gentleSwitch = document.getElementById('gentle');
+const touchScreen = window.matchMedia('(pointer: coarse)').matches;
+// controlShownAt: performance.now() when the start control appeared (the soundtrack is only
+// asked for after it); downloadedBytes: the show's files, as transferred.
+const stats = { frames: 0, totalMs: 0, maxMs: 0, msPerFrame: 0, downloadedBytes: 0, controlShownAt: -1 };
 window.showStats = stats;
 if (offline) document.body.classList.add('test');
 
@@ -32,28 +45,64 @@ function setState(state, detail) {
   document.body.dataset.state = state;
   if (detail !== undefined) document.body.dataset.detail = detail;
 }
+function currentState() { return document.body.dataset.state; }
 
 function say(text) { notice.textContent = text; }
+function sayProgress(text) { progress.textContent = text; }
 
-// ---- Scaling: the largest whole multiple of 640x480 that fits, if it fills at least 85% of
-// the largest fitting 4:3 rectangle; otherwise that rectangle. Nearest sampling (CSS).
+// ---- Scaling: the programs' rule (FitFrame, compiled into the page) on the window in device
+// pixels, so that a whole scale gives each show pixel a whole number of screen pixels at any
+// device pixel ratio. The canvas is then sized and placed in CSS pixels of value/ratio.
+// Portrait, before the start and at the end: the picture at the top, the facts below it.
+// Layout keeps CSS positions in whole fractions of a pixel (1/64 in Chromium, 1/60 in Firefox);
+// a canvas whose edge falls between device pixels is drawn shifted by a fraction of a pixel,
+// which nearest sampling turns into uneven columns (measured at a ratio of 1.25: 267 device
+// pixels is 213.6 CSS pixels, kept as 213.59375). So the edge goes to the nearest device
+// pixel that both hold exactly: at most a few pixels off centre (every 5th at 1.25, 3rd at 1.5).
+function exactPosition(device, ratio) {
+  const exact = (v, units) => Math.abs(v * units / ratio - Math.round(v * units / ratio)) < 1e-6;
+  for (let d = 0; d <= 16; ++d) {
+    for (const v of [device - d, device + d]) if (v >= 0 && exact(v, 64) && exact(v, 60)) return v;
+  }
+  return device;
+}
+
 function fitCanvas() {
-  if (offline) return;
-  const w = window.innerWidth, h = window.innerHeight;
-  const fit = Math.min(w / FRAME_W, h / FRAME_H);
-  const whole = Math.floor(fit);
-  const scale = whole >= 1 && whole / fit >= 0.85 ? whole : fit;
-  canvas.style.width = Math.floor(FRAME_W * scale) + 'px';
-  canvas.style.height = Math.floor(FRAME_H * scale) + 'px';
+  if (testMode && !params.has('fit')) return;
+  if (!window.Module || !Module._WebFitFrame) return;  // again once the program has loaded
+  const ratio = window.devicePixelRatio || 1;
+  const portrait = window.innerHeight > window.innerWidth;
+  document.body.classList.toggle('portrait', portrait && !testMode);
+  const outW = Math.round(window.innerWidth * ratio), outH = Math.round(window.innerHeight * ratio);
+  const at = Module._WebFitFrame(outW, outH) >> 2;
+  const [x, y, w, h] = Module.HEAP32.subarray(at, at + 4);
+  const pictureAtTop = portrait && currentState() !== 'playing' && !testMode;
+  const top = pictureAtTop ? 0 : exactPosition(y, ratio);
+  const left = exactPosition(x, ratio);
+  canvas.style.left = `${left / ratio}px`;
+  canvas.style.top = `${top / ratio}px`;
+  canvas.style.width = `${w / ratio}px`;
+  canvas.style.height = `${h / ratio}px`;
+  stage.style.height = pictureAtTop ? `${h / ratio}px` : '';
+  document.body.style.setProperty('--picture-height', `${h / ratio}px`);
+  canvas.style.visibility = 'visible';
+  stats.fit = { x: left, y: top, width: w, height: h, ratio };
 }
 window.addEventListener('resize', fitCanvas);
-fitCanvas();
+// A change of the device pixel ratio alone (a window moved to another screen, browser zoom)
+// fires no resize everywhere: listen for the ratio in force, then for the next.
+(function watchRatio() {
+  const query = window.matchMedia(`(resolution: ${window.devicePixelRatio || 1}dppx)`);
+  query.addEventListener('change', () => { fitCanvas(); watchRatio(); }, { once: true });
+})();
 
 function toggleFullscreen() {
   if (document.fullscreenElement) document.exitFullscreen();
   else document.documentElement.requestFullscreen().catch(() => {});
 }
-document.getElementById('fullscreen').addEventListener('click', (e) => { e.stopPropagation(); toggleFullscreen(); });
+const fullscreenButton = document.getElementById('fullscreen');
+fullscreenButton.addEventListener('click', (e) => { e.stopPropagation(); toggleFullscreen(); });
+fullscreenButton.hidden = !document.fullscreenEnabled;
 
 // ---- Sound. The graph: looping buffer source -> channel gain -> master gain -> output.
 // Calls come from the show (bass_web.cpp); "later" is the schedule offset that the player's
@@ -209,7 +258,9 @@ window.Module = {
     const e = pictureErrors.find((x) => sameBytes(x.bytes, bytes));
     return e ? e.problem : 'picture not decoded by the page';
   },
-  readyToStart() { return webAudio.buffer !== null && webAudio.running(); },
+  // The show leaves the loading picture once the visitor has started it and the soundtrack
+  // is decoded and playing: picture and sound start together, never one without the other.
+  readyToStart() { return started && webAudio.buffer !== null && webAudio.running(); },
   onFrame(pointer, width, height) {
     context2d.putImageData(new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, pointer, width * height * 4),
                                          width, height), 0, 0);
@@ -219,27 +270,92 @@ window.Module = {
     if (status !== 0) setState('failed', `exit status ${status}`);
   },
   onEnded() {
-    stage.classList.remove('playing');
-    setTimeout(() => {
+    releaseWakeLock();
+    setTimeout(() => {  // after the tape stop
       context2d.fillStyle = '#000';
       context2d.fillRect(0, 0, FRAME_W, FRAME_H);
-      say('click to watch again');
-      ended = true;
-    }, 600);  // after the tape stop
+      sayProgress('');
+      setState('ended');
+      fitCanvas();
+      offerReleaseLinks();
+    }, 600);
+  },
+  // The program's code through fetchCompressed; emscripten then goes on as with its own fetch.
+  instantiateWasm(imports, receive) {
+    fetchCompressed('intro.wasm', loadProgress('intro.wasm'))
+      .then((bytes) => WebAssembly.instantiate(bytes, imports))
+      .then((result) => receive(result.instance, result.module))
+      .catch(fail);
+    return {};
   },
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
 };
 
-let ended = false;
 let started = false;
 
-async function fetchBytes(name) {
+function kilobytes(n) { return `${Math.round(n / 1000)} kB`; }
+
+// The body of a response read as it arrives, with onProgress(bytes so far, total or 0).
+async function readWithProgress(response, onProgress) {
+  const total = Number(response.headers.get('Content-Length')) || 0;
+  if (!response.body || !response.body.getReader) {
+    const bytes = new Uint8Array(await response.arrayBuffer());
+    onProgress(bytes.length, total);
+    return bytes;
+  }
+  const reader = response.body.getReader();
+  const parts = [];
+  let length = 0;
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    parts.push(value);
+    length += value.length;
+    onProgress(length, total);
+  }
+  const bytes = new Uint8Array(length);
+  let at = 0;
+  for (const part of parts) { bytes.set(part, at); at += part.length; }
+  return bytes;
+}
+
+async function fetchBytes(name, onProgress = () => {}) {
   const response = await fetch(encodeURI(name));
   if (!response.ok) throw new Error(`${name}: HTTP ${response.status}`);
-  const bytes = new Uint8Array(await response.arrayBuffer());
+  const bytes = await readWithProgress(response, onProgress);
   stats.downloadedBytes += bytes.length;
   return bytes;
+}
+
+// The pack and the program: their gzip copies (static hosts rarely compress binary files; the
+// pack's text mesh and the program shrink to a third), decoded by the browser's
+// DecompressionStream, or the plain files where that is missing or a copy cannot be had. A
+// host that sends a copy with Content-Encoding: gzip has the browser decode it already: the
+// bytes then lack the gzip signature and are the file itself.
+async function fetchCompressed(name, onProgress) {
+  if (typeof DecompressionStream === 'function') {
+    try {
+      const bytes = await fetchBytes(name + '.gz', onProgress);
+      if (bytes[0] !== 0x1f || bytes[1] !== 0x8b) return bytes;
+      const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('gzip'));
+      return new Uint8Array(await new Response(stream).arrayBuffer());
+    } catch (e) {
+      console.warn(`${name}.gz: ${e.message || e}; fetching ${name}`);
+    }
+  }
+  return fetchBytes(name, onProgress);
+}
+
+// What the start control waits for, with one progress figure over all of it.
+const loads = {};
+function loadProgress(name) {
+  return (bytes, total) => {
+    loads[name] = { bytes, total };
+    let have = 0, want = 0;
+    for (const { bytes: b, total: t } of Object.values(loads)) { have += b; want += t || b; }
+    if (currentState() === 'loading') sayProgress(`loading the show ${Math.floor(100 * have / Math.max(want, 1))}%`);
+  };
 }
 
 function loadScript(src) {
@@ -256,9 +372,94 @@ function runtimeReady() {
   return new Promise((resolve) => { Module.onRuntimeInitialized = resolve; });
 }
 
-// ---- Keys: as on the desktop. F11 and Alt+Enter switch fullscreen; every other key reaches
-// the show as a key-down with its virtual key (Escape ends the show). The first key or
-// click starts the show (browsers allow sound only after one).
+// ---- The gentle version: the program's softened flashes (WebSetGentle), asked for before the
+// start and whenever the switch changes.
+function applyGentle() {
+  if (window.Module && typeof Module._WebSetGentle === 'function') Module._WebSetGentle(gentleSwitch.checked ? 1 : 0);
+}
+gentleSwitch.checked = window.matchMedia('(prefers-reduced-motion: reduce)').matches;
+gentleSwitch.addEventListener('change', applyGentle);
+
+// ---- The screen kept awake while the show plays (where the browser offers it); the browser
+// drops the lock when the page is hidden, so it is asked for again when it comes back.
+let wakeLock = null;
+function keepAwake() {
+  if (!navigator.wakeLock || wakeLock) return;
+  navigator.wakeLock.request('screen').then((lock) => {
+    wakeLock = lock;
+    lock.addEventListener('release', () => { wakeLock = null; });
+  }).catch(() => {});
+}
+function releaseWakeLock() {
+  if (wakeLock) wakeLock.release().catch(() => {});
+  wakeLock = null;
+}
+document.addEventListener('visibilitychange', () => {
+  if (document.visibilityState === 'visible' && currentState() === 'playing') keepAwake();
+});
+
+// ---- The end: replay, and the release's video and Linux archive where they are published:
+// beside the page's folder, as the release lays them out, or in it.
+function offerReleaseLinks() {
+  const links = document.getElementById('links');
+  if (links.dataset.offered) return;
+  links.dataset.offered = '1';
+  const offers = [[links.dataset.video, 'watch the video'], [links.dataset.archive, 'download the show for Linux']];
+  for (const [file, text] of offers) {
+    const found = ['../' + file, file].map((path) =>
+      fetch(encodeURI(path), { method: 'HEAD' }).then((r) => (r.ok ? path : null), () => null));
+    Promise.all(found).then((paths) => {
+      const path = paths.find((p) => p);
+      if (!path) return;
+      const a = document.createElement('a');
+      a.href = encodeURI(path);
+      a.textContent = text;
+      links.appendChild(a);
+    });
+  }
+}
+document.getElementById('replay').addEventListener('click', () => location.reload());
+
+// ---- The start. Enter, Space, a click or a tap on the control or the picture start the show;
+// Tab and the other keys only move between and use the controls.
+function soundtrackProgressText() {
+  if (webAudio.failed) return 'the soundtrack cannot be played';
+  if (webAudio.buffer) return '';
+  const { bytes, total } = soundtrackLoaded;
+  if (!bytes) return 'loading the soundtrack';
+  return total ? `soundtrack ${Math.floor(100 * bytes / total)}%` : `soundtrack ${kilobytes(bytes)}`;
+}
+const soundtrackLoaded = { bytes: 0, total: 0 };
+
+function showProgress() {
+  const sound = soundtrackProgressText();
+  if (currentState() === 'waiting') sayProgress(`starting once the soundtrack has loaded: ${sound}`);
+  else if (currentState() === 'ready') sayProgress(sound);
+}
+
+function start() {
+  if (currentState() === 'ended') { location.reload(); return; }
+  if (currentState() !== 'ready') return;
+  started = true;
+  applyGentle();
+  if (webAudio.ctx && webAudio.ctx.state !== 'running') webAudio.ctx.resume();
+  setState('waiting');
+  showProgress();
+}
+
+function showStartControl() {
+  playButton.textContent = touchScreen ? 'tap to play with sound' : 'play with sound';
+  playButton.hidden = false;
+  stats.controlShownAt = performance.now();
+  setState('ready');
+  showProgress();
+}
+
+playButton.addEventListener('click', start);
+stage.addEventListener('click', () => { if (!offline) start(); });
+
+// ---- Keys: as on the desktop. F11 and Alt+Enter switch fullscreen; while the show plays
+// every other key reaches the show as a key-down with its virtual key (Escape ends it).
 function virtualKey(e) {
   if (e.key === 'Escape') return VK_ESCAPE;
   if (e.key === 'Enter') return 0x0d;
@@ -267,11 +468,14 @@ function virtualKey(e) {
   return 0;
 }
 
-function gesture() {
-  if (ended) { location.reload(); return; }
-  started = true;
-  if (webAudio.ctx && webAudio.ctx.state !== 'running') webAudio.ctx.resume();
-  if (!webAudio.buffer) say('loading the soundtrack');
+// Enter and Space belong to a focused link or other button (fullscreen, watch again), and
+// Space to the gentle switch; anywhere else they start the show.
+function keyStarts(e) {
+  if (e.key !== 'Enter' && e.key !== ' ') return false;
+  const focus = document.activeElement;
+  if (focus && focus !== playButton && (focus.tagName === 'BUTTON' || focus.tagName === 'A')) return false;
+  if (focus === gentleSwitch && e.key === ' ') return false;
+  return true;
 }
 
 window.addEventListener('keydown', (e) => {
@@ -281,16 +485,21 @@ window.addEventListener('keydown', (e) => {
     toggleFullscreen();
     return;
   }
-  if (!started || ended) { gesture(); return; }
-  const vk = virtualKey(e);
-  if (vk) Module._WebPostKey(vk, 1, e.repeat ? 1 : 0);
+  if (currentState() === 'playing') {
+    const vk = virtualKey(e);
+    if (vk) Module._WebPostKey(vk, 1, e.repeat ? 1 : 0);
+    return;
+  }
+  if (keyStarts(e) && !e.repeat) {
+    e.preventDefault();
+    start();
+  }
 });
 window.addEventListener('keyup', (e) => {
-  if (offline || !started) return;
+  if (offline || currentState() !== 'playing') return;
   const vk = virtualKey(e);
   if (vk) Module._WebPostKey(vk, 0, 0);
 });
-stage.addEventListener('click', () => { if (!offline && (!started || ended)) gesture(); });
 
 // ---- The run.
 function frameLoop() {
@@ -302,11 +511,12 @@ function frameLoop() {
   stats.maxMs = Math.max(stats.maxMs, ms);
   stats.msPerFrame = stats.totalMs / stats.frames;
   if (params.has('stats')) say(`${stats.msPerFrame.toFixed(2)} ms a frame (max ${stats.maxMs.toFixed(1)})`);
-  if (webAudio.running() && webAudio.buffer && !notice.dataset.quiet) {
-    notice.dataset.quiet = '1';
-    started = true;  // by a gesture, or allowed to play without one
-    if (!params.has('stats')) say('');
-    stage.classList.add('playing');
+  if (currentState() === 'waiting' && Module.readyToStart()) {
+    setState('playing');
+    sayProgress('');
+    window.scrollTo(0, 0);
+    fitCanvas();
+    keepAwake();
   }
   if (more) requestAnimationFrame(frameLoop);
 }
@@ -324,22 +534,35 @@ function testLoop() {
   setState('done', `time ${shown}`);
 }
 
-async function main() {
-  setState('loading');
-  if (!offline) webAudio.create();
-  // The soundtrack loads while the show's start-up and loading picture run.
-  if (!offline) fetchBytes(MUSIC_NAME).then((bytes) => {
-    say(started || webAudio.running() ? 'decoding the soundtrack' : 'click or press a key to start');
+// The soundtrack, asked for once the start control is up: it is the largest file, and on a
+// slow line the control (and the facts behind the loading) come first.
+function loadSoundtrack() {
+  fetchBytes(MUSIC_NAME, (bytes, total) => {
+    soundtrackLoaded.bytes = bytes;
+    soundtrackLoaded.total = total;
+    showProgress();
+  }).then((bytes) => {
+    sayProgress(currentState() === 'waiting' ? 'decoding the soundtrack' : '');
     return webAudio.ctx.decodeAudioData(bytes.buffer);
   }).then((buffer) => {
     webAudio.buffer = buffer;
-    if (!started && !webAudio.running()) say('click or press a key to start');
+    showProgress();
   }).catch((e) => {
     webAudio.failed = true;
-    say(`the soundtrack cannot be played: ${e.message || e}`);
+    sayProgress(`the soundtrack cannot be played: ${e.message || e}`);
   });
+}
 
-  const [pack] = await Promise.all([fetchBytes(PACK_NAME), loadScript('intro.js').then(runtimeReady)]);
+async function main() {
+  setState('loading');
+  if (location.protocol === 'file:') {
+    throw new Error('This page has to be served over HTTP to play: run scripts/run-web.sh in the project, ' +
+                    'or put this folder on any static web host and open its address.');
+  }
+  if (!offline) webAudio.create();
+  const [pack] = await Promise.all([fetchCompressed(PACK_NAME, loadProgress(PACK_NAME)),
+                                    loadScript('intro.js').then(runtimeReady)]);
+  fitCanvas();
   Module.FS.writeFile('/' + PACK_NAME, pack);
   Module.FS.chdir('/');
   if (Module._WebUnpackPack() < 0) throw new Error(`${PACK_NAME} cannot be unpacked`);
@@ -361,14 +584,16 @@ async function main() {
     testLoop();
     return;
   }
-  if (!webAudio.buffer && !webAudio.failed) say('loading the soundtrack');
   Module._WebStartUp(0, 0);
-  setState('running');
+  showStartControl();
+  loadSoundtrack();
   requestAnimationFrame(frameLoop);
 }
 
-main().catch((e) => {
+function fail(e) {
   console.error(e);
-  say(String(e.message || e));
+  sayProgress(String(e.message || e));
   setState('failed', String(e.message || e));
-});
+}
+
+main().catch(fail);

@@ -27,6 +27,7 @@
 #include "assets/picture_loader.h"
 #include "display/gl_window.h"
 #include "platform/counter.h"
+#include "platform/frame_fit.h"
 #include "tools/fnv1a.h"
 #include "tools/gentle_frames.h"
 #include "tools/show_schedule.h"
@@ -225,4 +226,17 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCo
 extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
   if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
   return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+}
+
+// The page's scaling: the programs' rule (FitFrame) on the output area in device pixels, so
+// that every show pixel covers a whole number of screen pixels wherever the rule picks a
+// whole scale. Returns x, y, width, height in four ints that stay valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const int* WebFitFrame(int outputWidth, int outputHeight) {
+  static int box[4];
+  const FrameFit fit = FitFrame(FRAME_WIDTH, FRAME_HEIGHT, outputWidth, outputHeight);
+  box[0] = fit.x;
+  box[1] = fit.y;
+  box[2] = fit.width;
+  box[3] = fit.height;
+  return box;
 }

@@ -3,11 +3,16 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
+#include <sstream>
 
 #include "app/manifest.h"
 #include "content/built_content.h"
+#include "tools/fnv1a.h"
 #include "tools/text_lines.h"
 
 namespace {
@@ -91,6 +96,51 @@ TEST_F(BuiltPack, HoldsEveryManifestFileOnceAndNothingElse) {
     EXPECT_EQ(e.name.rfind("data/", 0), 0u) << e.name;
   }
   EXPECT_EQ(present, wanted);
+}
+
+// Every entry's hash against tests/content/picture_hashes.txt: FNV-1a 64 of a picture's
+// decoded RGB pixels (not of its PNG bytes, which another zlib may pack differently), of the
+// mesh's bytes. The pictures are drawn from the committed fonts with fixed FreeType settings,
+// so they change only when the content builder or the fonts do; a failure names each picture
+// that changed and prints the whole new table, to be reviewed and committed on purpose.
+TEST_F(BuiltPack, EachEntryHasItsCommittedHash) {
+  std::map<std::string, std::string> committed;
+  std::ifstream in(std::string(INTRO_SOURCE_DIR) + "/tests/content/picture_hashes.txt");
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string name, hash;
+    if (line.empty() || line[0] == '#' || !(fields >> name >> hash)) continue;
+    committed[name] = hash;
+  }
+  std::string table;
+  bool changed = false;
+  for (const PackEntry& e : entries) {
+    uint64_t h;
+    Decoded d;
+    if (e.name.size() > 4 && e.name.compare(e.name.size() - 4, 4, ".png") == 0) {
+      ASSERT_TRUE(DecodePng(e.data, &d)) << e.name;
+      h = Fnv1a(FNV1A_START, d.rgb.data(), d.rgb.size());
+    } else {
+      h = Fnv1a(FNV1A_START, e.data.data(), e.data.size());
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    table += e.name + " " + hex + "\n";
+    const auto it = committed.find(e.name);
+    if (it == committed.end()) {
+      ADD_FAILURE() << e.name << ": new, it has no committed hash";
+      changed = true;
+    } else {
+      EXPECT_EQ(it->second, hex) << e.name << ": the picture changed";
+      changed = changed || it->second != hex;
+      committed.erase(it);
+    }
+  }
+  for (const auto& gone : committed) {
+    ADD_FAILURE() << gone.first << ": has a committed hash but is not in the pack";
+    changed = true;
+  }
+  if (changed) std::printf("The pack's hashes now (tests/content/picture_hashes.txt):\n%s", table.c_str());
 }
 
 TEST_F(BuiltPack, FullPicturesAreCanvasSizedAndShowSomething) {

@@ -14,7 +14,7 @@ printf '#!/bin/sh\necho "intro_windowed $PWD"\n' >"$tree/build/show/intro_window
 chmod +x "$tree/build/show/capture" "$tree/build/show/intro_windowed"
 
 out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER bash "$tree/scripts/run-show.sh" 2>"$E2E_TMP/err")
-[ "$out" = "capture $tree/build/show $tree/build/show.mp4" ] || fail "no display: ran '$out'"
+[ "$out" = "capture $tree/build/show --force $tree/build/show.mp4" ] || fail "no display: ran '$out'"
 grep -q "the show is in $tree/build/show.mp4" "$E2E_TMP/err" || fail "no display: did not say where the video is"
 
 for setting in "DISPLAY=:7" "WAYLAND_DISPLAY=wayland-1" "SDL_VIDEODRIVER=dummy"; do

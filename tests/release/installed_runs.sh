@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Two installed runs at once, from two folders, both play (headless), each in its own private
-# run folder; one starts in a read-only folder. When both have ended, nothing is left anywhere
+# run folder; one starts in a read-only folder. A third whose show is killed leaves nothing. When both have ended, nothing is left anywhere
 # a program may write: the two working folders, $XDG_RUNTIME_DIR, $TMPDIR and $HOME are as
 # they were, and the installed tree (read-only too) is unchanged.
 #   installed_runs.sh BUILD-DIR VERSION
@@ -52,5 +52,20 @@ for run in a b; do
     echo "note: run $run printed: $(cat "$REL_TMP/$run.out")"
 done
 expect_empty "$REL_TMP/read-only" "$REL_TMP/writable" "$XDG_RUNTIME_DIR" "$TMPDIR" "$HOME"
+
+# A show that dies at once (SIGKILL: no handler runs) still leaves no run folder: the process
+# that waits for it removes it, and ends by the same signal.
+start_run c "$REL_TMP/writable"
+pid_c=${REL_PIDS[0]}
+show_of() { pgrep -P "$1"; }
+has_run_folder() { [ -n "$(ls -A "$XDG_RUNTIME_DIR")" ]; }
+wait_for 60 show_of "$pid_c" || fail "run c started no show: $(cat "$REL_TMP/c.out")"
+has_run_folder || fail "run c's show runs without a run folder"
+kill -KILL "$(show_of "$pid_c")"
+status=0; wait "$pid_c" || status=$?
+REL_PIDS=()
+[ $status -eq 137 ] || fail "after its show was killed, the run ended with status $status, not 137"
+expect_empty "$REL_TMP/writable" "$XDG_RUNTIME_DIR" "$TMPDIR" "$HOME"
+echo "ok a killed show leaves nothing either"
 (cd "$prefix" && find . -printf '%p %s %m\n' | sort) | cmp -s - "$REL_TMP/prefix.before" || fail "the installed tree changed"
 echo "ok both ended; nothing left anywhere"

@@ -6,15 +6,17 @@ source "$(dirname "$0")/lib.sh"
 script=$1
 build=$REL_TMP/web-build
 mkdir -p "$build/dist" "$REL_TMP/work"
-for f in index.html show.js intro.js intro.wasm data.pak "dralvenk - quenthrix.mp3"; do
+files=(index.html show.js bench.js intro.js intro.wasm intro.wasm.gz data.pak data.pak.gz "dralvenk - quenthrix.mp3"
+       preview.png favicon.ico touch-icon.png)
+for f in "${files[@]}"; do
   echo "$f" >"$build/dist/$f"
 done
 cd "$REL_TMP/work"
 
 bash "$script" site "$build" >out 2>err || fail "a relative destination failed: $(cat err)"
-[ "$(ls site | wc -l)" -eq 6 ] && cmp -s site/intro.wasm "$build/dist/intro.wasm" || fail "site holds $(ls site)"
+[ "$(ls site | wc -l)" -eq ${#files[@]} ] && cmp -s site/intro.wasm "$build/dist/intro.wasm" || fail "site holds $(ls site)"
 bash "$script" nested/site "../web-build" >out 2>err || fail "a relative build folder failed: $(cat err)"
-[ "$(ls nested/site | wc -l)" -eq 6 ] || fail "nested/site holds $(ls nested/site)"
+[ "$(ls nested/site | wc -l)" -eq ${#files[@]} ] || fail "nested/site holds $(ls nested/site)"
 rm -rf site nested out err
 
 status=0; bash "$script" "" "$build" >out 2>&1 || status=$?

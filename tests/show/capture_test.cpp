@@ -3,12 +3,16 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -35,12 +39,13 @@ std::vector<std::string> ContentAnd(std::vector<std::string> names) {
   return names;
 }
 
-// ffprobe's value of one entry (such as "stream=nb_frames") of the first stream of a kind.
+// ffprobe's value of one entry (such as "stream=nb_frames") of the first stream of a kind;
+// "stream=nb_read_frames" counts the frames by decoding them.
 std::string Probe(const showtest::fs::path& file, const std::string& stream, const std::string& entry) {
-  const RunResult r = RunProgram("/usr/bin/ffprobe",
-                                 {"-v", "error", "-select_streams", stream, "-show_entries", entry, "-of",
-                                  "default=noprint_wrappers=1:nokey=1", file.string()},
-                                 file.parent_path(), {}, 60);
+  std::vector<std::string> args = {"-v", "error", "-select_streams", stream, "-show_entries", entry, "-of",
+                                   "default=noprint_wrappers=1:nokey=1", file.string()};
+  if (entry == "stream=nb_read_frames") args.insert(args.begin(), "-count_frames");
+  const RunResult r = RunProgram("/usr/bin/ffprobe", args, file.parent_path(), {}, 60);
   EXPECT_EQ(r.status, 0) << r.err;
   return r.out.substr(0, r.out.find('\n'));
 }
@@ -98,8 +103,8 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
   for (int index : {0, 1501, 181}) {  // 181 (2 s) last: f.png then holds it
     const double t = TimeOfFrame(index, goldenRate);
     SCOPED_TRACE("frame " + std::to_string(index) + " at " + std::to_string(t) + " s");
-    const RunResult r = RunProgram(Capture(), {"--fps", "30", "--scale", "1", "--frame", std::to_string(t), "f.png"},
-                                   dir.path, {}, 120);
+    const RunResult r = RunProgram(
+        Capture(), {"--fps", "30", "--scale", "1", "--force", "--frame", std::to_string(t), "f.png"}, dir.path, {}, 120);
     ASSERT_EQ(r.status, 0) << r.err;
     const Image image = LoadPng(dir.path / "f.png");
     ASSERT_EQ(image.width, 640);
@@ -263,42 +268,217 @@ TEST(CaptureSheet, ShowsTheFramesAtItsTimes) {
   EXPECT_EQ(off, 0);
 }
 
-// Ctrl+C in the middle of a video: the file holds what was written and plays; no temporary
-// file stays.
-TEST(CaptureVideo, InterruptKeepsAPlayableFileAndNoTemporaryOne) {
-  SKIP_WITHOUT_CONTENT();
-  ScratchDir dir("capture-interrupt");
-  dir.LinkContent();
+// Starts capture with args in dir (output to /dev/null) and waits until its hidden video file
+// beside `output` has at least `bytes`: ffmpeg is then writing. The pid, or -1 if the capture
+// ended or did not begin within two minutes (it is then killed).
+pid_t StartCaptureUntilWriting(const ScratchDir& dir, const std::vector<std::string>& args, const std::string& output,
+                               int64_t bytes) {
   const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
+  if (pid < 0) return -1;
   if (pid == 0) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(dir.path.c_str()) != 0) _exit(126);
-    execl(Capture().c_str(), "capture", "--fps", "10", "--scale", "1", "x.mp4", static_cast<char*>(nullptr));
+    std::vector<char*> argv = {const_cast<char*>("capture")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(Capture().c_str(), argv.data());
     _exit(127);
   }
-  // The video is begun at the first frame, under a hidden name beside the output; once ffmpeg
-  // has written some of it, the capture is interrupted.
   auto hiddenSize = [&]() -> int64_t {
     for (const auto& e : showtest::fs::directory_iterator(dir.path))
-      if (e.path().filename().string().rfind(".x.mp4.capture-", 0) == 0) return static_cast<int64_t>(e.file_size());
+      if (e.path().filename().string().rfind("." + output + ".capture-", 0) == 0) {
+        std::error_code ignored;
+        return static_cast<int64_t>(showtest::fs::file_size(e.path(), ignored));
+      }
     return -1;
   };
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  while (hiddenSize() < 4096 && std::chrono::steady_clock::now() < limit)
+  while (hiddenSize() < bytes && std::chrono::steady_clock::now() < limit && waitpid(pid, nullptr, WNOHANG) == 0)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  const bool begun = hiddenSize() >= 4096;
-  kill(pid, SIGINT);
+  if (hiddenSize() >= bytes) return pid;
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+int ExitStatus(pid_t pid) {
   int status = 0;
   waitpid(pid, &status, 0);
-  ASSERT_TRUE(begun) << "the capture did not begin its video";
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 130);
-  EXPECT_EQ(dir.Listing(), ContentAnd({"x.mp4"}));
-  EXPECT_GE(std::stoi(Probe(dir.path / "x.mp4", "v", "stream=nb_frames")), 1);
-  EXPECT_EQ(Probe(dir.path / "x.mp4", "a", "stream=codec_name"), "aac");
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Ctrl+C, SIGTERM or SIGHUP in the middle of a video: the file holds what was written and
+// plays; no temporary file stays. A second signal ends the capture at once, keeping nothing.
+TEST(CaptureVideo, StopSignalKeepsAPlayableFileAndASecondEndsAtOnce) {
+  SKIP_WITHOUT_CONTENT();
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(strsignal(signal));
+    ScratchDir dir("capture-interrupt");
+    dir.LinkContent();
+    const pid_t pid = StartCaptureUntilWriting(dir, {"--fps", "10", "--scale", "1", "x.mp4"}, "x.mp4", 4096);
+    ASSERT_GT(pid, 0) << "the capture did not begin its video";
+    kill(pid, signal);
+    EXPECT_EQ(ExitStatus(pid), 130);
+    EXPECT_EQ(dir.Listing(), ContentAnd({"x.mp4"}));
+    EXPECT_GE(std::stoi(Probe(dir.path / "x.mp4", "v", "stream=nb_frames")), 1);
+    EXPECT_EQ(Probe(dir.path / "x.mp4", "a", "stream=codec_name"), "aac");
+  }
+  ScratchDir dir("capture-interrupt-twice");
+  dir.LinkContent();
+  const pid_t pid = StartCaptureUntilWriting(dir, {"--fps", "10", "--scale", "1", "x.mp4"}, "x.mp4", 4096);
+  ASSERT_GT(pid, 0) << "the capture did not begin its video";
+  kill(pid, SIGTERM);
+  kill(pid, SIGINT);  // another signal: two of a kind sent at once may arrive as one
+  EXPECT_EQ(ExitStatus(pid), 130);
+  EXPECT_EQ(dir.Listing(), ContentAnd({}));
+}
+
+// ffmpeg takes its inputs in order of time: at 60 fps lossless, a frame written with only its
+// own sound deadlocked. Each rate, for both encoders, over a range from the loading into the
+// show: every frame, and the range's sound.
+TEST(CaptureVideo, NoRateOrEncoderDeadlocks) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-rates");
+  dir.LinkContent();
+  for (const char* fps : {"24", "30", "50", "60", "60000/1001"}) {
+    for (const bool lossless : {true, false}) {
+      const std::string name = lossless ? "x.mkv" : "x.mp4";
+      SCOPED_TRACE(std::string(fps) + " fps " + name);
+      std::vector<std::string> args = {"--fps", fps, "--scale", "1", "--from", "-0.25", "--to", "0.25", "--force"};
+      if (lossless) args.push_back("--lossless");
+      args.push_back(name);
+      const RunResult r = RunProgram(Capture(), args, dir.path, {}, 120);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const std::string rate = fps;
+      const size_t slash = rate.find('/');
+      const FrameRate f{std::stoll(rate.substr(0, slash)), slash == std::string::npos ? 1 : std::stoll(rate.substr(slash + 1))};
+      const int64_t frames = FrameAtTime(0.25, f) - FrameAtTime(-0.25, f);
+      // Matroska keeps no frame count: the frames are counted.
+      EXPECT_EQ(Probe(dir.path / name, "v", "stream=nb_read_frames"), std::to_string(frames));
+      EXPECT_NEAR(std::stod(Probe(dir.path / name, "a", "format=duration")), 0.5, 0.1);
+    }
+  }
+}
+
+// Unmounts at the end of the scope what the test mounted.
+struct Mounted {
+  std::string path;
+  ~Mounted() {
+    if (!path.empty()) umount(path.c_str());
+  }
+};
+
+// A full disk, for every kind of output: one line naming the disk, no partial file, and the
+// capture ends (ffmpeg's failed writes end it, they do not hang it). As root (CI) on a small
+// tmpfs mounted for the test; otherwise under a file-size limit, which fails writes the same
+// way (EFBIG) and is named as such.
+TEST(CaptureVideo, FullDiskIsOneLineAndLeavesNothing) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-full");
+  dir.LinkContent();
+  showtest::fs::create_directory(dir.path / "small");
+  Mounted mounted;
+  if (geteuid() == 0 && mount("tmpfs", (dir.path / "small").c_str(), "tmpfs", 0, "size=128k") == 0)
+    mounted.path = (dir.path / "small").string();
+  const bool tmpfs = !mounted.path.empty();
+  // The limit leaves room for the show's own files (data/, 700 KB) but not for the video.
+  const rlim_t limit = 2 << 20;
+  struct Case {
+    std::vector<std::string> args;
+    bool limited;  // fills a file-size limit too (a single picture may not)
+  } cases[] = {
+      {{"--to", "20", "--lossless", "small/x.mkv"}, true},
+      {{"--to", "20", "--scale", "6", "small/x.mp4"}, true},
+      {{"--to", "20", "--scale", "4", "small/f/"}, true},
+      {{"--scale", "6", "--frame", "30", "small/x.png"}, false},
+      {{"--to", "11", "--sheet", "small/s.png"}, false},
+  };
+  for (const Case& c : cases) {
+    if (!tmpfs && !c.limited) continue;
+    SCOPED_TRACE(c.args.back());
+    std::vector<std::string> args = {"--fps", "10"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    if (!tmpfs) {
+      rlimit lowered = before;
+      lowered.rlim_cur = limit;
+      setrlimit(RLIMIT_FSIZE, &lowered);  // inherited by the capture
+    }
+    const RunResult r = RunProgram(Capture(), args, dir.path, {}, 120);
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string says =
+        tmpfs ? "the disk is full (tmpfs mounted at " + mounted.path + ")" : std::string("file-size limit");
+    // One line, after any progress reports (a file-size limit takes a while to reach).
+    std::vector<std::string> lines;
+    std::istringstream text(r.err);
+    for (std::string line; std::getline(text, line);)
+      if (line.find("x real time") == std::string::npos) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 1u) << r.err;
+    EXPECT_EQ(lines[0].rfind("capture: ", 0), 0u) << r.err;
+    EXPECT_NE(lines[0].find(c.args.back() + ": "), std::string::npos) << r.err;
+    EXPECT_NE(lines[0].find(says), std::string::npos) << r.err;
+    EXPECT_NE(lines[0].find(c.args.back().back() == 'g' ? "nothing was written" : "removed"), std::string::npos);
+    std::vector<std::string> left;
+    for (const auto& e : showtest::fs::directory_iterator(dir.path / "small")) left.push_back(e.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{});
+  }
+}
+
+// A capture killed outright leaves its hidden partial file; the next capture into that folder
+// removes it, but not the partial file of a capture still running (it holds a lock on it).
+TEST(CaptureVideo, KilledCapturesPartialFileIsRemovedByTheNext) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-stale");
+  dir.LinkContent();
+  const pid_t killed = StartCaptureUntilWriting(dir, {"--fps", "10", "--scale", "1", "old.mp4"}, "old.mp4", 4096);
+  ASSERT_GT(killed, 0) << "the capture did not begin its video";
+  kill(killed, SIGKILL);
+  EXPECT_EQ(ExitStatus(killed), 128 + SIGKILL);
+  std::vector<std::string> stale;
+  for (const std::string& name : dir.Listing())
+    if (name.rfind(".old.mp4.capture-", 0) == 0) stale.push_back(name);
+  ASSERT_EQ(stale.size(), 1u);
+
+  const showtest::fs::path running = dir.path / ".run.mp4.capture-AbC123";
+  const int held = open(running.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(flock(held, LOCK_EX), 0);
+  const RunResult r = RunProgram(Capture(), {"--fps", "10", "--scale", "1", "--to", "-3.5", "new.mp4"}, dir.path, {}, 120);
+  close(held);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("removed " + (dir.path / stale[0]).string()), std::string::npos) << r.err;
+  EXPECT_EQ(dir.Listing(), ContentAnd({".run.mp4.capture-AbC123", "new.mp4"}));
+}
+
+// An existing output, a link or a link to nothing is refused with the option that replaces it;
+// --force replaces the file, and a link itself, never what it points to.
+TEST(CaptureOutput, ExistingFileOrLinkIsReplacedOnlyWithForce) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("capture-existing");
+  dir.LinkContent();
+  std::ofstream(dir.path / "x.png") << "mine";
+  std::ofstream(dir.path / "target") << "theirs";
+  showtest::fs::create_symlink("target", dir.path / "l.png");
+  showtest::fs::create_symlink("nowhere", dir.path / "d.png");
+  for (const char* name : {"x.png", "l.png", "d.png"}) {
+    SCOPED_TRACE(name);
+    const RunResult r = RunProgram(Capture(), {"--frame", "-3", name}, dir.path, {}, 60);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("--force"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  }
+  EXPECT_EQ(FileText(dir.path / "x.png"), "mine");
+  for (const char* name : {"x.png", "l.png"}) {
+    const RunResult r = RunProgram(Capture(), {"--force", "--scale", "1", "--frame", "-3", name}, dir.path, {}, 120);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(LoadPng(dir.path / name).width, 640);
+  }
+  EXPECT_FALSE(showtest::fs::is_symlink(dir.path / "l.png"));
+  EXPECT_EQ(FileText(dir.path / "target"), "theirs");
 }
 
 // Each refusal: status 2 for the command line, 1 for what the machine lacks; one line naming

@@ -252,6 +252,25 @@ TEST(StartUpFailures, SayWhatFailedExitWithStatus1AndLeaveNothing) {
   }
 }
 
+// A soundtrack cut short (its first 10 KB: 0.6 s of music) is one line naming the file and
+// where it ends, and the show still plays to its end.
+TEST(StartUpFailures, CutShortSoundtrackIsOneLineAndTheShowPlaysOn) {
+  SKIP_WITHOUT_CONTENT();
+  ScratchDir dir("cut");
+  showtest::fs::create_symlink(path(showtest::ContentDir()) / PACK_PATH, dir.path / PACK_PATH);
+  const std::vector<uint8_t> music = ReadBytes(showtest::ContentDir() + "/" + MUSIC_PATH);
+  ASSERT_GT(music.size(), 10240u);
+  std::ofstream(dir.path / MUSIC_PATH, std::ios::binary).write(reinterpret_cast<const char*>(music.data()), 10240);
+  const RunResult r = RunProgram(FrameHashes(), {"--fps", "1"}, dir.path, {}, 900);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(std::regex_match(r.err, std::regex("frame_hashes: the soundtrack \"dralvenk - quenthrix\\.mp3\" ends at "
+                                                 "0\\.[1-9] s, before the 65\\.5 s of music the show plays \\(is the "
+                                                 "file cut short\\?\\); the show plays on\n")))
+      << r.err;
+  EXPECT_NE(r.out.find("end 90 "), std::string::npos) << "the show did not play to its end: " << r.out;
+  EXPECT_EQ(dir.Listing(), (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
+}
+
 // ---- start-up stopped half-way through unpacking ----
 
 int holdAfterFiles = 0;

@@ -1,7 +1,13 @@
 // The capture tool's parts that need no show: the frame and sample schedule, the colour
-// conversion for H.264, and reading ffmpeg's list of encoders.
+// conversion for H.264, reading ffmpeg's list of encoders, and the encoder's pipes against
+// stand-ins for ffmpeg.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
 #include <vector>
 
 #include "tools/capture_options.h"
@@ -124,6 +130,84 @@ TEST(FfmpegEncoders, FindsNamesOnlyInTheNameColumn) {
   EXPECT_EQ(MissingEncoders(listing, {"aac", "ffv1"}), std::vector<std::string>{});
   // libx264 appears only inside the description of libx264rgb.
   EXPECT_EQ(MissingEncoders(listing, {"libx264", "flac"}), (std::vector<std::string>{"libx264", "flac"}));
+}
+
+// The encoder against stand-ins for ffmpeg: one that never reads (the watchdog ends it), one
+// that reports a full disk and waits (the report ends it at once, without the watchdog).
+TEST(FfmpegEncoderRun, StuckOrFullDiskEndsTheWriteWithTheCause) {
+  std::signal(SIGPIPE, SIG_IGN);  // as capture does: a pipe whose reader has gone fails the write
+  const std::vector<char> frame(4 << 20);  // more than the pipe holds
+  const int16_t sound[4] = {};
+  struct Case {
+    const char* script;
+    int stallSeconds;
+    int writeErrno;
+    const char* says;
+  } cases[] = {
+      {"exec sleep 60", 1, 0, "no progress for 1 s"},
+      {"echo 'av_interleaved_write_frame(): No space left on device' >&2; exec sleep 60", 60, ENOSPC, ""},
+      {"echo 'Error opening output file: Permission denied' >&2; exit 1", 60, 0, "Permission denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    const volatile std::sig_atomic_t stop = 0;
+    FfmpegEncoder encoder;
+    encoder.SetStallSeconds(c.stallSeconds);
+    std::string error;
+    ASSERT_TRUE(encoder.Start({"/bin/sh", "-c", c.script}, "/nonexistent", &stop, &error)) << error;
+    const pid_t pid = encoder.Pid();
+    EXPECT_FALSE(encoder.Write(frame.data(), frame.size(), sound, sizeof sound, &error));
+    EXPECT_EQ(encoder.WriteErrno(), c.writeErrno);
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_FALSE(encoder.Stopped());
+    EXPECT_NE(kill(pid, 0), 0) << "the stand-in is still running";
+  }
+}
+
+// Once stopped, a write that ffmpeg does not take is given up (and not failed) after a moment.
+TEST(FfmpegEncoderRun, StopGivesUpAFrameNotTaken) {
+  const std::vector<char> frame(4 << 20);
+  const volatile std::sig_atomic_t stop = 1;
+  FfmpegEncoder encoder;
+  std::string error;
+  ASSERT_TRUE(encoder.Start({"/bin/sh", "-c", "exec sleep 60"}, "/nonexistent", &stop, &error)) << error;
+  EXPECT_FALSE(encoder.Write(frame.data(), frame.size(), nullptr, 0, &error));
+  EXPECT_TRUE(encoder.Stopped());
+  EXPECT_EQ(error, "");
+  encoder.Kill();
+}
+
+// The descriptors open in this process.
+std::vector<int> OpenDescriptors() {
+  std::vector<int> fds;
+  for (int fd = 0; fd < 1024; ++fd)
+    if (fcntl(fd, F_GETFD) >= 0) fds.push_back(fd);
+  return fds;
+}
+
+// Whichever of its pipes cannot be made, Start fails and leaves no descriptor open.
+TEST(FfmpegEncoderRun, FailedStartLeaksNoDescriptor) {
+  const std::vector<int> before = OpenDescriptors();
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  // Descriptors below the limit that are free: 2 let the first pipe be made, 4 the second;
+  // the limit is set so that the second or the third fails.
+  for (const int freeWanted : {3, 5}) {
+    SCOPED_TRACE(freeWanted);
+    int limit = 0, free = 0;
+    while (free < freeWanted) free += fcntl(limit++, F_GETFD) < 0;
+    rlimit lowered = saved;
+    lowered.rlim_cur = static_cast<rlim_t>(limit);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+    const volatile std::sig_atomic_t stop = 0;
+    FfmpegEncoder encoder;
+    std::string error;
+    const bool started = encoder.Start({"/bin/true"}, "/nonexistent", &stop, &error);
+    setrlimit(RLIMIT_NOFILE, &saved);
+    EXPECT_FALSE(started);
+    EXPECT_NE(error.find("Too many open files"), std::string::npos) << error;
+    EXPECT_EQ(OpenDescriptors(), before);
+  }
 }
 
 TEST(CaptureOptions, FractionalRatesAndDefaults) {

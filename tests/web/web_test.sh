@@ -13,4 +13,4 @@ python=/usr/bin/python3
 [ -x "$python" ] || python=python3
 bash "$SOURCE_DIR/scripts/build-web.sh" "$WEB_BUILD" "$NATIVE_BUILD"
 cd "$WEB_BUILD"  # a failing frame is kept here as web_check-frame-T-{web,native}.png
-exec "$python" "$SOURCE_DIR/tests/web/web_check.py" "$WEB_BUILD/dist" "$CAPTURE" "$PICTURE_HASHES"
+exec "$python" "$SOURCE_DIR/tests/web/web_check.py" "$WEB_BUILD/dist" "$CAPTURE" "$PICTURE_HASHES" "$SOURCE_DIR"
