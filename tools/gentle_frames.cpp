@@ -87,66 +87,73 @@ void GentleFrames::Step(const FlashLevels& levels, double seconds) {
   ++frames_;
 }
 
+namespace {
+
+// The least, over the cells, of a cell's weight plus FEATHER_STEP for every pixel of distance
+// from it, and at most `cap`: a cell's own weight inside it, fading over FEATHER pixels around.
+int Feathered(const int weights[CELLS], int x, int y, int cap) {
+  const Distances& d = TheDistances();
+  int w = cap;
+  for (int i = 0; i < FLASH_GRID; ++i)
+    for (int j = 0; j < FLASH_GRID; ++j)
+      w = std::min(w, weights[i * FLASH_GRID + j] + FEATHER_STEP * std::max(d.rows[i][y], d.columns[j][x]));
+  return w;
+}
+
+// Calls pixel(index, x, y) for every pixel of the frame, row by row.
+template <typename Pixel>
+void EachPixel(Pixel pixel) {
+  for (int y = 0; y < FLASH_FRAME_H; ++y)
+    for (int x = 0; x < FLASH_FRAME_W; ++x) pixel(static_cast<size_t>(y) * FLASH_FRAME_W + x, x, y);
+}
+
+}  // namespace
+
 // out = last + alpha * (frame - last) per channel in linear light, alpha feathered from the
 // cells' weights; a weight of 1 takes the new pixel and 0 the last one as they are.
 void GentleFrames::Blend(const uint32_t* frame, const int alpha[CELLS], uint32_t* out) const {
-  const Distances& d = TheDistances();
   const uint16_t* linear = LinearTable();
   const uint8_t* srgb = SrgbTable();
-  for (int y = 0; y < FLASH_FRAME_H; ++y) {
-    const size_t base = static_cast<size_t>(y) * FLASH_FRAME_W;
-    for (int x = 0; x < FLASH_FRAME_W; ++x) {
-      int a = ALPHA_ONE;
-      for (int i = 0; i < FLASH_GRID; ++i)
-        for (int j = 0; j < FLASH_GRID; ++j)
-          a = std::min(a, alpha[i * FLASH_GRID + j] + FEATHER_STEP * std::max(d.rows[i][y], d.columns[j][x]));
-      const uint32_t now = frame[base + x], was = out_[base + x];
-      if (a >= ALPHA_ONE || now == was) {
-        out[base + x] = now;
-      } else if (a <= 0) {
-        out[base + x] = was;
-      } else {
-        uint32_t pixel = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-          const int from = linear[(was >> shift) & 0xFF], to = linear[(now >> shift) & 0xFF];
-          pixel |= static_cast<uint32_t>(srgb[from + a * (to - from) / ALPHA_ONE]) << shift;
-        }
-        out[base + x] = pixel;
+  EachPixel([&](size_t i, int x, int y) {
+    const int a = Feathered(alpha, x, y, ALPHA_ONE);
+    const uint32_t now = frame[i], was = out_[i];
+    if (a >= ALPHA_ONE || now == was) {
+      out[i] = now;
+    } else if (a <= 0) {
+      out[i] = was;
+    } else {
+      uint32_t pixel = 0;
+      for (int shift = 0; shift < 24; shift += 8) {
+        const int from = linear[(was >> shift) & 0xFF], to = linear[(now >> shift) & 0xFF];
+        pixel |= static_cast<uint32_t>(srgb[from + a * (to - from) / ALPHA_ONE]) << shift;
       }
+      out[i] = pixel;
     }
-  }
+  });
 }
 
 // The frame's own pixels, each cell's light scaled in linear light: out = gain * in, then
 // out + lift * (1 - out). A cell's level is then exactly gain * level, or level + lift *
 // (1 - level). Gains fade up to 1, and lifts down to 0, over FEATHER pixels around a cell.
 void GentleFrames::Adjust(const uint32_t* frame, const int gain[CELLS], const int lift[CELLS], uint32_t* out) const {
-  const Distances& d = TheDistances();
   const uint16_t* linear = LinearTable();
   const uint8_t* srgb = SrgbTable();
-  for (int y = 0; y < FLASH_FRAME_H; ++y) {
-    const size_t base = static_cast<size_t>(y) * FLASH_FRAME_W;
-    for (int x = 0; x < FLASH_FRAME_W; ++x) {
-      int g = ALPHA_ONE, b = 0;
-      for (int i = 0; i < FLASH_GRID; ++i)
-        for (int j = 0; j < FLASH_GRID; ++j) {
-          const int fade = FEATHER_STEP * std::max(d.rows[i][y], d.columns[j][x]);
-          g = std::min(g, gain[i * FLASH_GRID + j] + fade);
-          b = std::max(b, lift[i * FLASH_GRID + j] - fade);
-        }
-      const uint32_t now = frame[base + x];
-      if (g >= ALPHA_ONE && b <= 0) {
-        out[base + x] = now;
-        continue;
-      }
-      uint32_t pixel = 0;
-      for (int shift = 0; shift < 24; shift += 8) {
-        const int scaled = linear[(now >> shift) & 0xFF] * g / ALPHA_ONE;
-        pixel |= static_cast<uint32_t>(srgb[scaled + (65535 - scaled) * b / ALPHA_ONE]) << shift;
-      }
-      out[base + x] = pixel;
+  int lowered[CELLS];  // lifts as weights that fade the same way: -lift
+  for (int c = 0; c < CELLS; ++c) lowered[c] = -lift[c];
+  EachPixel([&](size_t i, int x, int y) {
+    const int g = Feathered(gain, x, y, ALPHA_ONE), b = -Feathered(lowered, x, y, 0);
+    const uint32_t now = frame[i];
+    if (g >= ALPHA_ONE && b <= 0) {
+      out[i] = now;
+      return;
     }
-  }
+    uint32_t pixel = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+      const int scaled = linear[(now >> shift) & 0xFF] * g / ALPHA_ONE;
+      pixel |= static_cast<uint32_t>(srgb[scaled + (65535 - scaled) * b / ALPHA_ONE]) << shift;
+    }
+    out[i] = pixel;
+  });
 }
 
 const uint32_t* GentleFrames::Apply(const uint32_t* frame, double seconds) {
