@@ -99,16 +99,13 @@ class Browser:
         page = next(t for t in targets if t["type"] == "page")
         self.ws = websocket.create_connection(page["webSocketDebuggerUrl"], timeout=WAIT_LIMIT, suppress_origin=True)
         self.next_id = 0
-        self.events = []  # notifications of the domains enabled, in order
 
     def call(self, method, **params):
         self.next_id += 1
         self.ws.send(json.dumps({"id": self.next_id, "method": method, "params": params}))
         while True:
             reply = json.loads(self.ws.recv())
-            if "method" in reply:
-                self.events.append(reply)
-            elif reply.get("id") == self.next_id:
+            if reply.get("id") == self.next_id:
                 if "error" in reply:
                     fail(f"{method}: {reply['error']}")
                 return reply["result"]
@@ -412,7 +409,6 @@ def main():
         # 5. A visitor at 1920x1080: sound needs the visitor's key press.
         browser = Browser(os.path.join(work, "profile-live"))
         try:
-            browser.call("Network.enable")
             browser.call("Accessibility.enable")
             browser.open(base + "index.html", 1920, 1080)
             browser.wait_for("document.body.dataset.state === 'ready'", "the start control")
@@ -463,17 +459,15 @@ def main():
             if not any(role == "button" and name == "watch again" for role, name in nodes):
                 failures.append("at the end: no button named 'watch again'")
             save_screenshot(browser, shots_dir, "web-end-1920x1080.jpg", work)
-            # The weight: the page's own record of what arrived before the start control, and
-            # the DevTools protocol's count of every byte transferred.
+            # The weight: every request of the page with its transferred bytes (Resource Timing:
+            # headers and body as they came over the wire), split at the start control's moment.
             timing = browser.evaluate(
                 "performance.getEntriesByType('navigation').concat(performance.getEntriesByType('resource'))"
                 ".map(e => [decodeURIComponent(e.name.split('/').pop()), e.startTime, e.responseEnd, e.transferSize])")
             shown_at = stats["controlShownAt"]
             before = sum(size for _, _, end, size in timing if end <= shown_at)
             late = [name for name, start, _, _ in timing if start < shown_at and name == MUSIC_NAME]
-            finished = {e["params"]["requestId"]: e["params"]["encodedDataLength"]
-                        for e in browser.events if e["method"] == "Network.loadingFinished"}
-            whole = sum(finished.values())
+            whole = sum(size for _, _, _, size in timing)
         finally:
             browser.close()
         print(f"weight: {before} bytes before the start control (budget {BUDGET_BEFORE_START}), {whole} bytes"
