@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (image.width <= 0 || image.height <= 0 || image.pixelCount != image.width * image.height) std::abort();
     volatile uint32_t sink = image.pixels[image.pixelCount - 1];  // the whole buffer is there
     (void)sink;
-    delete[] image.pixels;
+    std::free(image.pixels);  // Image::Allocate takes them with calloc
     delete[] image.palette;
   } else if (reason.empty() || image.pixels != nullptr) {
     std::abort();  // a refusal always says why and keeps nothing

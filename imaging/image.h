@@ -28,8 +28,8 @@ struct Image {
   uint32_t* pixels = nullptr;
   uint8_t* bytes = nullptr;
 
-  // Takes the buffer once; the size never changes afterwards. Buffers live until the
-  // process ends (nothing in the show releases an image). False, with the image left as it
+  // Takes the buffer once (std::calloc, so std::free releases it); the size never changes
+  // afterwards. Buffers live until the process ends (nothing in the show releases an image). False, with the image left as it
   // was, when there is no memory for it: a failed allocation is the caller's to report, never
   // an exception (in the show the start-up's out-of-memory handler ends the run first).
   bool Allocate(int width, int height);

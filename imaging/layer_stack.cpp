@@ -1,15 +1,39 @@
 // Image allocation and the layer stack's set-up.
 #include "imaging/layer_stack.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Zeroed pixels from calloc: a large buffer comes as fresh zero pages from the system, which
+// take no memory until something is drawn on them (the frame-sized black and spare images of
+// the screen stack never are), and a picture about to be decoded into its buffer is not
+// cleared first. A failure goes through the new handler as nothrow new's would (the
+// start-up's out-of-memory handler ends the run there).
+uint32_t* AllocateZeroedPixels(size_t count) {
+  for (;;) {
+    if (void* p = std::calloc(count, sizeof(uint32_t))) return static_cast<uint32_t*>(p);
+    const std::new_handler handler = std::get_new_handler();
+    if (handler == nullptr) return nullptr;
+    try {
+      handler();
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+  }
+}
+
+}  // namespace
+
+// The pixels are released with std::free (nothing in the show releases them).
 bool Image::Allocate(int w, int h) {
   const int count = w * h;
-  uint32_t* buffer = new (std::nothrow) uint32_t[count > 0 ? count : 1];
+  uint32_t* buffer = AllocateZeroedPixels(count > 0 ? static_cast<size_t>(count) : 1);
   uint32_t* table = buffer ? new (std::nothrow) uint32_t[256]() : nullptr;
   if (table == nullptr) {
-    delete[] buffer;
+    std::free(buffer);
     return false;
   }
   width = w;
@@ -18,7 +42,7 @@ bool Image::Allocate(int w, int h) {
   byteSize = pixelCount * 4;
   pixels = buffer;
   bytes = reinterpret_cast<uint8_t*>(pixels);
-  Fill(fillColor);
+  if (fillColor != 0) Fill(fillColor);  // zero already
   drawMode = DRAW_OPAQUE;
   palette = table;
   palettised = false;

@@ -26,8 +26,9 @@ namespace {
 // libmpg123 picks its fastest decoder for the processor unless told, and its decoders round
 // differently: on the built soundtrack (6,174,000 samples) AVX and x86-64 differ in 1,084
 // samples, AVX and generic in 5,565, x86-64 and generic in 5,539, each by 1. The portable C
-// decoder is in every build of the library, so the samples are the same on every x86-64 and
-// cost about the same time (790 ms for the soundtrack, the AVX decoder 780 ms).
+// decoder is in every build of the library, so the samples are the same on every x86-64. It
+// costs some load time: audio_bench's BM_LoadMp3_90s took 114 ms of CPU against the AVX
+// decoder's 71 ms (a loaded machine, load average 15), all during the loading screen.
 constexpr const char* MPEG_DECODER = "generic";
 
 constexpr int FRAMES_REQUIRED = 4;

@@ -124,7 +124,7 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
       surface->width = HEADLESS_SCREEN_W;
       surface->height = HEADLESS_SCREEN_H;
       surface->pitch = HEADLESS_SCREEN_W * 4;
-      surface->memory = new uint32_t[HEADLESS_SCREEN_W * HEADLESS_SCREEN_H]();
+      surface->memory = AllocateSurfaceMemory(HEADLESS_SCREEN_W * HEADLESS_SCREEN_H);
       headlessPrimary = surface;
     } else {
       SDL_Window* w = WindowSdlHandle(state->window);
@@ -155,7 +155,7 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   surface->height = static_cast<int>(desc->dwHeight);
   if (state->headless) {
     surface->pitch = (surface->width + HEADLESS_ROW_PADDING) * 4;
-    surface->memory = new uint32_t[static_cast<size_t>(surface->pitch / 4) * surface->height]();
+    surface->memory = AllocateSurfaceMemory(static_cast<size_t>(surface->pitch / 4) * surface->height);
   } else {
     if (state->renderer == nullptr) {
       delete surface;
@@ -266,7 +266,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
 uint32_t IDirectDrawSurface::Release() {
   if (texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture));
   if (headlessPrimary == this) headlessPrimary = nullptr;
-  if (!clientMemory) delete[] memory;
+  if (!clientMemory) std::free(memory);
   delete this;
   return 0;
 }

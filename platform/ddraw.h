@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <new>
 
 #include "platform/win32.h"
 
@@ -101,6 +103,15 @@ struct IDirectDraw {
 
 HRESULT DirectDrawCreate(void* driver, IDirectDraw** directDraw, void* outer);
 
+// Surface buffers of the in-memory back ends: zeroed pages from calloc, which take no memory
+// until drawn on (the off-screen frame surface never is once it shows the caller's pixels),
+// released with std::free.
+inline uint32_t* AllocateSurfaceMemory(size_t words) {
+  void* p = std::calloc(words, sizeof(uint32_t));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<uint32_t*>(p);
+}
+
 // Both back ends keep the frame surface's pixels in memory the same way.
 inline HRESULT IDirectDrawSurface::SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t) {
   if (desc == nullptr || !(desc->dwFlags & DDSD_LPSURFACE) || desc->lpSurface == nullptr || primary) return DDERR_INVALIDPARAMS;
@@ -110,7 +121,7 @@ inline HRESULT IDirectDrawSurface::SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t)
     return DDERR_INVALIDPARAMS;
   const int32_t rowBytes = (desc->dwFlags & DDSD_PITCH) ? desc->lPitch : width * 4;
   if (rowBytes < width * 4 || rowBytes % 4 != 0) return DDERR_INVALIDPARAMS;
-  if (!clientMemory) delete[] memory;
+  if (!clientMemory) std::free(memory);
   memory = static_cast<uint32_t*>(desc->lpSurface);
   pitch = rowBytes;
   clientMemory = true;

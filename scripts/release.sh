@@ -18,8 +18,8 @@
 # It builds a Release tree in build-release/ (installed prefix /usr) and the web edition in
 # build-release-web/, runs the unit, content, show and installed-run tests (--no-tests skips
 # them), and needs the developer packages (scripts/install-deps.sh dev). The videos use x264's
-# "veryfast" preset (RELEASE_PRESET=NAME for another): a third the size of the default
-# "ultrafast" for about three times its encoding time.
+# "veryfast" preset (RELEASE_PRESET=NAME for another): measured on the 1280x960 video, 260 MB
+# against the default "ultrafast"'s 351 MB (the show's noise is most of it).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 usage="usage: release.sh [--no-tests] OUTDIR"
@@ -27,7 +27,7 @@ tests=yes
 args=()
 while [ $# -gt 0 ]; do
   case $1 in
-    -h|--help) echo "$usage"; sed -n '2,25p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) echo "$usage"; awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"; exit 0 ;;
     --no-tests) tests=no; shift ;;
     --) shift; args+=("$@"); break ;;
     -*) echo "release: unknown option $1 ($usage)" >&2; exit 2 ;;

@@ -196,11 +196,11 @@ bool FfmpegEncoder::Start(const std::vector<std::string>& args, const std::strin
     // Out of the way of fds 2, 3 and 4 first (closed at exec), then into place without
     // close-on-exec.
     const int v = fcntl(pipes[0][0], F_DUPFD_CLOEXEC, 10), a = fcntl(pipes[1][0], F_DUPFD_CLOEXEC, 10),
-              m = fcntl(pipes[2][1], F_DUPFD_CLOEXEC, 10);
+              m = fcntl(pipes[2][1], F_DUPFD_CLOEXEC, 10), n = fcntl(null, F_DUPFD_CLOEXEC, 10);
     dup2(v, 3);
     dup2(a, 4);
     dup2(m, 2);
-    dup2(null, 0);
+    dup2(n, 0);
     execv(argv[0], argv.data());
     const char message[] = "ffmpeg could not be started\n";
     (void)!write(2, message, sizeof message - 1);
@@ -382,7 +382,7 @@ bool FfmpegEncoder::Finish(std::string* error) {
     const pid_t done = waitpid(pid_, &status, WNOHANG);
     if (done == pid_) {
       pid_ = -1;
-      while (messages_ >= 0) ReadMessages();  // all written: the child has exited
+      if (messages_ >= 0) ReadMessages();  // what it wrote before exiting
       if (writeErrno_ != 0) {
         *error = std::strerror(writeErrno_);
         return false;

@@ -26,6 +26,7 @@
 #include "assets/pak_archive.h"
 #include "assets/picture_loader.h"
 #include "imaging/image.h"
+#include "launch/command_line.h"
 #include "tools/picture_files.h"
 
 namespace {
@@ -267,20 +268,22 @@ bool MakeIcons(const std::string& packPath, const std::string& folder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string what = argc > 1 ? argv[1] : "";
+  const ParsedArguments args = ParseArgumentsOrExit("page_assets", argc, argv, {},
+                                                    "usage: page_assets page TEMPLATE OUTPUT.html\n"
+                                                    "       page_assets card FRAME.png OUTPUT.png\n"
+                                                    "       page_assets icons PACK FOLDER\n",
+                                                    3, 3);
+  const std::string& what = args.operands[0];
+  const std::string &a = args.operands[1], &b = args.operands[2];
   bool ok;
-  if (argc == 4 && what == "page") {
-    ok = MakePage(argv[2], argv[3]);
-  } else if (argc == 4 && what == "card") {
-    ok = MakeCard(argv[2], argv[3]);
-  } else if (argc == 4 && what == "icons") {
-    ok = MakeIcons(argv[2], argv[3]);
+  if (what == "page") {
+    ok = MakePage(a, b);
+  } else if (what == "card") {
+    ok = MakeCard(a, b);
+  } else if (what == "icons") {
+    ok = MakeIcons(a, b);
   } else {
-    std::fprintf(stderr,
-                 "usage: page_assets page TEMPLATE OUTPUT.html\n"
-                 "       page_assets card FRAME.png OUTPUT.png\n"
-                 "       page_assets icons PACK FOLDER\n");
-    return 2;
+    ExitWithUsageError("page_assets", "unknown task " + what + ": page, card or icons");
   }
   return ok ? 0 : 1;
 }

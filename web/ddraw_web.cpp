@@ -87,7 +87,7 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   surface->width = surface->primary ? 640 : static_cast<int>(desc->dwWidth);
   surface->height = surface->primary ? 480 : static_cast<int>(desc->dwHeight);
   surface->pitch = surface->width * 4;
-  surface->memory = new uint32_t[static_cast<size_t>(surface->width) * surface->height]();
+  surface->memory = AllocateSurfaceMemory(static_cast<size_t>(surface->width) * surface->height);
   if (surface->primary) primary = surface;
   *out = surface;
   return DD_OK;
@@ -138,7 +138,7 @@ HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* sr
 
 uint32_t IDirectDrawSurface::Release() {
   if (::primary == this) ::primary = nullptr;
-  if (!clientMemory) delete[] memory;
+  if (!clientMemory) std::free(memory);
   delete this;
   return 0;
 }

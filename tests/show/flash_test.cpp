@@ -92,7 +92,7 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
   EXPECT_TRUE(StretchesIn(gentle).empty()) << gentle;
   EXPECT_NE(gentle.find("summary: 0 stretches"), std::string::npos) << gentle;
   // Every frame not softened is the show's own, pixel for pixel (compared by the tool), and
-  // most are: 89% when this was written.
+  // most are: 93% when this was written.
   long long softened = 0, frames = 0, identical = 0;
   const size_t at = gentle.find("softened ", gentle.find("summary:"));
   ASSERT_NE(at, std::string::npos) << gentle;
