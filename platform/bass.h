@@ -1,10 +1,14 @@
 // The audio library the music player and the timeline call, in the shape they call it:
 // 32-bit handles, results as BOOL/DWORD, an error code kept per thread.
 //
-// Output is SDL2 audio at the rate given to BASS_Init, 16-bit stereo. Every track is decoded
-// completely when it is loaded (MPEG audio through libmpg123, tracker modules through
-// libopenmpt) into 16-bit stereo at its own rate, so lengths are exact and the mixer, which
-// runs in SDL's audio callback, never allocates, reads a file or waits for a decoder.
+// Output is SDL2 audio at the rate given to BASS_Init, 16-bit stereo. Every track becomes
+// 16-bit stereo at its own rate in memory: a module is rendered whole when it is loaded
+// (libopenmpt); a stream (MPEG audio, libmpg123) is checked, measured exactly and started at
+// load, and decoded on a thread of its own from there, about 20 times faster than it plays.
+// Lengths are exact from the load on, and the mixer, which runs in SDL's audio callback,
+// never allocates, reads a file or waits for a decoder: samples not decoded yet play as
+// silence. Offline (device 0) rendering waits for the decoders instead, so its mix is the
+// same on every run. BASS_Free stops and joins a decoder still running.
 // Calls from the program reach the mixer through a lock-free command queue.
 //
 // Device numbers for BASS_Init: -1 and 1 the default output device, n >= 2 SDL's output
@@ -27,8 +31,8 @@ using HSYNC = DWORD;
 // The interface version this library implements.
 constexpr DWORD BASS_VERSION = 2;
 
-// Load flags. Tracks are always decoded whole at load, so both PRESCAN flags only state
-// what the caller relies on: an exact length.
+// Load flags. Lengths are always measured at load, so both PRESCAN flags only state what
+// the caller relies on: an exact length.
 constexpr DWORD BASS_SAMPLE_LOOP = 0x4;          // play a stream again from its start at its end
 constexpr DWORD BASS_MUSIC_RAMP = 0x400;         // ramp volume changes inside a module (no clicks)
 constexpr DWORD BASS_MUSIC_PRESCAN = 0x8000;     // module length measured at load

@@ -1,5 +1,7 @@
 // Decoders: MPEG audio through libmpg123, tracker modules through libopenmpt, each into
-// a whole 16-bit stereo track at load time.
+// a whole 16-bit stereo track. A module is rendered at load time. A stream's length comes
+// from a scan of its frame headers at load, its first block is decoded there too, and the
+// rest on a thread of its own while the program goes on (see Track).
 //
 // libmpg123 is lenient: given a tracker module it resyncs through the bytes and "decodes"
 // noise from anything that looks like a frame header. A stream is therefore accepted only
@@ -14,8 +16,10 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/bass_internal.h"
 
@@ -162,37 +166,16 @@ void HintLargePages(void* start, size_t bytes) {
 #endif
 }
 
-}  // namespace
+constexpr size_t DECODE_BLOCK = 16384;  // samples decoded per call
 
-bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
-  size_t offset = 0;
-  for (size_t tag; offset < size && (tag = Id3v2Size(data + offset, size - offset)) != 0;) {
-    offset += tag;
-  }
-  const int chain = ChainLength(data, size, offset);
-  if (chain > 0) {
-    *start = offset;
-    return true;
-  }
-  for (size_t junk = 1; junk <= MAX_LEADING_JUNK && offset + junk < size; ++junk) {
-    if (data[offset + junk] == 0xFF && ChainLength(data, size, offset + junk) == FRAMES_REQUIRED) {
-      *start = offset + junk;
-      return true;
-    }
-  }
-  return false;
-}
-
-int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
-  InitMpg123();
+// A decoder set up as every stream's: the decoder by name, quiet, and every rate at its own
+// value, always 16-bit stereo (mono is doubled by the decoder).
+mpg123_handle* NewDecoder() {
   int error = MPG123_OK;
   mpg123_handle* handle = mpg123_new(MPEG_DECODER, &error);
   if (handle == nullptr) handle = mpg123_new(nullptr, &error);  // a library built without it
-  if (handle == nullptr) {
-    return BASS_ERROR_MEMORY;
-  }
+  if (handle == nullptr) return nullptr;
   mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
-  // Every rate at its own value, always 16-bit stereo (mono is doubled by the decoder).
   mpg123_format_none(handle);
   const long* rates = nullptr;
   size_t rateCount = 0;
@@ -200,11 +183,71 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   for (size_t i = 0; i < rateCount; ++i) {
     mpg123_format(handle, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
   }
-  int result = BASS_OK;
-  if (mpg123_open_feed(handle) != MPG123_OK || mpg123_feed(handle, data, size) != MPG123_OK) {
-    result = BASS_ERROR_FORMAT;
+  return handle;
+}
+
+// A decoder in feed mode given every byte of the stream (libmpg123 keeps its own copy).
+int OpenFeed(const uint8_t* data, size_t size, mpg123_handle** out) {
+  *out = NewDecoder();
+  if (*out == nullptr) return BASS_ERROR_MEMORY;
+  if (mpg123_open_feed(*out) != MPG123_OK || mpg123_feed(*out, data, size) != MPG123_OK) {
+    return BASS_ERROR_FORMAT;
   }
-  std::vector<int16_t>& samples = track->samples;
+  return BASS_OK;
+}
+
+// The stream's bytes as a seekable file for libmpg123's scan.
+struct MemoryFile {
+  const uint8_t* data;
+  size_t size;
+  size_t position;
+};
+
+mpg123_ssize_t ReadMemory(void* handle, void* buffer, size_t count) {
+  MemoryFile* file = static_cast<MemoryFile*>(handle);
+  const size_t n = std::min(count, file->size - file->position);
+  std::memcpy(buffer, file->data + file->position, n);
+  file->position += n;
+  return static_cast<mpg123_ssize_t>(n);
+}
+
+off_t SeekMemory(void* handle, off_t offset, int whence) {
+  MemoryFile* file = static_cast<MemoryFile*>(handle);
+  const off_t base = whence == SEEK_SET ? 0 : (whence == SEEK_CUR ? static_cast<off_t>(file->position)
+                                                                     : static_cast<off_t>(file->size));
+  const off_t target = base + offset;
+  if (target < 0 || target > static_cast<off_t>(file->size)) return -1;
+  file->position = static_cast<size_t>(target);
+  return target;
+}
+
+// The stream's decoded length in frames from libmpg123's scan, which reads every frame
+// header (and an encoder's gapless tag) without decoding: about a millisecond for the 92 s
+// soundtrack. It gave exactly the decoded length for the soundtrack and every stream of the
+// test and fuzz corpora. <= 0 when the scan finds no length.
+int64_t ScannedFrames(const uint8_t* data, size_t size, long* rate) {
+  mpg123_handle* handle = NewDecoder();
+  if (handle == nullptr) return -1;
+  MemoryFile file{data, size, 0};
+  int64_t frames = -1;
+  if (mpg123_replace_reader_handle(handle, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
+      mpg123_open_handle(handle, &file) == MPG123_OK && mpg123_scan(handle) == MPG123_OK) {
+    frames = mpg123_length(handle);
+    int channels = 0;
+    int encoding = 0;
+    if (mpg123_getformat(handle, rate, &channels, &encoding) != MPG123_OK) *rate = 0;
+  }
+  mpg123_delete(handle);
+  return frames;
+}
+
+// The whole stream decoded on this thread into a track that grows as it goes: for the
+// streams the scan finds no length for.
+int DecodeWhole(const uint8_t* data, size_t size, Track* track) {
+  mpg123_handle* handle = nullptr;
+  int result = OpenFeed(data, size, &handle);
+  if (handle == nullptr) return result;
+  SampleBuffer& samples = track->samples;
   samples.clear();
   samples.reserve(ExpectedSamples(data, size));
   HintLargePages(samples.data(), samples.capacity() * sizeof(int16_t));
@@ -212,14 +255,13 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   uint64_t limit = 0;
   // The decoder writes straight into the track's spare room (one block at a time, the
   // vector grown by a block and cut back to what was decoded): no copy through a buffer.
-  constexpr size_t BLOCK = 16384;  // samples
   while (result == BASS_OK) {
     size_t done = 0;
     const size_t used = samples.size();
     // Within the reserved room while there is some, so that the estimate's last block does
     // not reallocate the whole track.
     const size_t room = samples.capacity() - used;
-    const size_t block = room > 0 && room < BLOCK ? room : BLOCK;
+    const size_t block = room > 0 && room < DECODE_BLOCK ? room : DECODE_BLOCK;
     samples.resize(used + block);
     const int status = mpg123_read(handle, reinterpret_cast<unsigned char*>(samples.data() + used),
                                    block * sizeof(int16_t), &done);
@@ -254,6 +296,143 @@ int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
   return BASS_OK;
 }
 
+}  // namespace
+
+bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
+  size_t offset = 0;
+  for (size_t tag; offset < size && (tag = Id3v2Size(data + offset, size - offset)) != 0;) {
+    offset += tag;
+  }
+  const int chain = ChainLength(data, size, offset);
+  if (chain > 0) {
+    *start = offset;
+    return true;
+  }
+  for (size_t junk = 1; junk <= MAX_LEADING_JUNK && offset + junk < size; ++junk) {
+    if (data[offset + junk] == 0xFF && ChainLength(data, size, offset + junk) == FRAMES_REQUIRED) {
+      *start = offset + junk;
+      return true;
+    }
+  }
+  return false;
+}
+
+struct MpegDecoding {
+  mpg123_handle* handle = nullptr;  // deleted by the decoder thread when it ends
+  int16_t* out = nullptr;           // the track's buffer
+  size_t capacity = 0;              // samples
+  size_t filled = 0;                // samples written; the decoder's own
+  long rate = 0;
+  std::atomic<uint32_t> readyFrames{0};
+  std::atomic<bool> stop{false};
+  std::thread thread;
+
+  ~MpegDecoding() {
+    stop.store(true, std::memory_order_relaxed);
+    if (thread.joinable()) thread.join();
+    if (handle != nullptr) mpg123_delete(handle);
+  }
+
+  // Decodes the next block into the buffer; returns libmpg123's status, MPG123_DONE when
+  // the buffer is full.
+  int Step() {
+    const size_t room = capacity - filled;
+    if (room == 0) return MPG123_DONE;
+    size_t done = 0;
+    const int status = mpg123_read(handle, reinterpret_cast<unsigned char*>(out + filled),
+                                   std::min(room, DECODE_BLOCK) * sizeof(int16_t), &done);
+    filled += done / sizeof(int16_t);
+    if (status == MPG123_NEW_FORMAT) {
+      int channels = 0;
+      int encoding = 0;
+      long newRate = 0;
+      mpg123_getformat(handle, &newRate, &channels, &encoding);
+      if (rate == 0) rate = newRate;
+    }
+    return status;
+  }
+
+  // The end of the decoding: a decoder that stops short of the scanned length (a damaged
+  // frame ends a track where it is) leaves silence for the rest, so that the length reported
+  // at load stays true. The feed's copy of the file goes with the handle.
+  void Finish() {
+    std::memset(out + filled, 0, (capacity - filled) * sizeof(int16_t));
+    filled = capacity;
+    mpg123_delete(handle);
+    handle = nullptr;
+    readyFrames.store(static_cast<uint32_t>(capacity / 2), std::memory_order_release);
+  }
+
+  void Run() {
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) return;  // the track is being released
+      const int status = Step();
+      readyFrames.store(static_cast<uint32_t>(filled / 2), std::memory_order_release);
+      if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
+    }
+    Finish();
+  }
+};
+
+void MpegDecodingDeleter::operator()(MpegDecoding* decoding) const { delete decoding; }
+
+uint32_t Track::ReadyFrames() const {
+  return decoding ? decoding->readyFrames.load(std::memory_order_acquire) : frames;
+}
+
+void Track::FinishDecoding() {
+  if (decoding && decoding->thread.joinable()) decoding->thread.join();
+  decoding.reset();
+}
+
+int StartMpegDecoding(const uint8_t* data, size_t size, Track* track) {
+  InitMpg123();
+  long scanRate = 0;
+  const int64_t length = ScannedFrames(data, size, &scanRate);
+  if (length <= 0 || scanRate <= 0) {
+    return DecodeWhole(data, size, track);  // no length without decoding: all of it now
+  }
+  std::unique_ptr<MpegDecoding, MpegDecodingDeleter> decoding(new MpegDecoding);
+  int result = OpenFeed(data, size, &decoding->handle);
+  if (result != BASS_OK) {
+    return result;
+  }
+  const uint64_t frames = std::min<uint64_t>(static_cast<uint64_t>(length), uint64_t{MAX_DECODE_SECONDS} * scanRate);
+  SampleBuffer& samples = track->samples;
+  samples.clear();
+  samples.resize(frames * 2);  // allocated, not yet touched
+  HintLargePages(samples.data(), samples.size() * sizeof(int16_t));
+  decoding->out = samples.data();
+  decoding->capacity = samples.size();
+  // The first samples now, on this thread: a stream with headers but nothing the decoder
+  // can play is refused here, as before.
+  int status = MPG123_OK;
+  while (decoding->filled == 0 && (status == MPG123_OK || status == MPG123_NEW_FORMAT)) {
+    status = decoding->Step();
+  }
+  if (decoding->filled == 0 || decoding->rate == 0) {
+    *track = Track();
+    return BASS_ERROR_FORMAT;
+  }
+  track->frames = static_cast<uint32_t>(frames);
+  track->rate = static_cast<uint32_t>(decoding->rate);
+  if (status != MPG123_OK && status != MPG123_NEW_FORMAT) {
+    decoding->Finish();  // a stream of one block: nothing left for a thread
+    return BASS_OK;
+  }
+  decoding->readyFrames.store(static_cast<uint32_t>(decoding->filled / 2), std::memory_order_release);
+  MpegDecoding* running = decoding.get();
+  decoding->thread = std::thread([running] { running->Run(); });
+  track->decoding = std::move(decoding);
+  return BASS_OK;
+}
+
+int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
+  const int result = StartMpegDecoding(data, size, track);
+  if (result == BASS_OK) track->FinishDecoding();
+  return result;
+}
+
 int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track, uint32_t maxSeconds) {
   openmpt_module* module = openmpt_module_create_from_memory2(data, size, openmpt_log_func_silent, nullptr,
                                                               nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -266,7 +445,7 @@ int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Tra
   const uint64_t limit = static_cast<uint64_t>(rate) * maxSeconds;
   const double duration = openmpt_module_get_duration_seconds(module);
   uint64_t expected = duration > 0.0 ? static_cast<uint64_t>(duration * rate) + rate : rate;
-  std::vector<int16_t>& samples = track->samples;
+  SampleBuffer& samples = track->samples;
   samples.clear();
   samples.reserve(2 * (expected < limit ? expected : limit));
   int16_t buffer[2 * 4096];

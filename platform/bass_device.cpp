@@ -64,6 +64,7 @@ void ResetState() {
   library.queueTail.store(0);
   library.masterVolume.store(100);
   library.masterGain = 1.0f;
+  library.undecodedFrames.store(0);
 }
 
 }  // namespace
@@ -219,6 +220,11 @@ BOOL BassRenderOffline(int16_t* out, int frames) {
   if (library.device != 0 || out == nullptr || frames < 0) {
     SetError(BASS_ERROR_ILLPARAM);
     return 0;
+  }
+  // Offline the caller waits for its streams' decoders (the one time it mixes with a stream
+  // still decoding), so an offline mix never has a silent gap: it is the same on every run.
+  for (int i = 0; i < library.slotCount; ++i) {
+    library.slots[i].track.FinishDecoding();
   }
   Mix(out, frames);
   SetError(BASS_OK);

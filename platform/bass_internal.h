@@ -16,6 +16,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 #include "platform/bass.h"
@@ -34,13 +37,61 @@ constexpr uint32_t MAX_FREQ = 200000;
 
 enum ChannelKind : uint8_t { KIND_ANY = 0, KIND_STREAM = 1, KIND_MODULE = 2 };
 
+// Leaves the elements of a resize uninitialised: a stream's buffer is sized to its whole
+// length at load, and its pages are first touched by the decoder that fills them (on its
+// own thread), not by zeroing on the loading thread.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+using SampleBuffer = std::vector<int16_t, UninitialisedAllocator<int16_t>>;
+
+// A stream's decoding on its own thread (bass_decode.cpp). Destroying it stops the decoder
+// at its next block and joins the thread.
+struct MpegDecoding;
+struct MpegDecodingDeleter {
+  void operator()(MpegDecoding* decoding) const;
+};
+
 // A decoded track: interleaved 16-bit stereo frames at `rate` Hz.
+//
+// A stream is decoded in the background: `frames` (its exact length) and `samples` (sized
+// to it) are set at load, and `decoding` fills the samples in order, publishing how many
+// frames are ready with a release store. Readers take ReadyFrames() with an acquire load
+// and read only below it. The decoder writes through the buffer's address, which a move of
+// the track keeps; `decoding` is declared first so that assigning over a track, like
+// destroying one, stops and joins its decoder before the buffer is released.
 struct Track {
-  std::vector<int16_t> samples;
+  std::unique_ptr<MpegDecoding, MpegDecodingDeleter> decoding;  // null once decoded
+  SampleBuffer samples;
   uint32_t frames = 0;
   uint32_t rate = 0;
   int channels = 0;  // a module's channel count
   int orders = 0;    // a module's order count
+
+  Track() = default;
+  Track(Track&&) = default;
+  Track& operator=(Track&&) = default;
+  ~Track() { decoding.reset(); }
+  // Frames of `samples` that hold decoded audio: `frames` unless a decoder still runs.
+  uint32_t ReadyFrames() const;
+  // Returns once every frame is decoded (joins the decoder). Only the thread that owns the
+  // track calls it: the loading thread, or the offline renderer.
+  void FinishDecoding();
 };
 
 // One attribute moving linearly towards `target`, `step` per output frame.
@@ -112,6 +163,10 @@ struct Library {
   std::atomic<uint32_t> queueTail{0};  // written by the mixer
   std::atomic<uint32_t> masterVolume{100};
   float masterGain = 1.0f;  // mixer side, ramps towards masterVolume / 100
+  // Output frames in which a playing stream reached samples its decoder had not written yet
+  // and played silence instead (the real-time mixer never waits; decoding runs about 20
+  // times faster than playback, so this stays 0 unless the machine starves the decoder).
+  std::atomic<uint64_t> undecodedFrames{0};
 };
 
 // Never destroyed: the process-wide player fades out and releases the library from its own
@@ -135,7 +190,12 @@ void ApplyCommands();
 // frame headers (four, or fewer that run cleanly to the end of the data), or a chain of four
 // that starts within the first 4096 bytes. `start` receives the offset of its first frame.
 bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start);
+// Decodes a stream completely before it returns.
 int DecodeMpeg(const uint8_t* data, size_t size, Track* track);
+// Checks and starts decoding a stream: on BASS_OK the track has its rate, its exact length
+// and its first samples, and the rest is decoded on a thread of its own (track->decoding).
+// The checks that refuse a stream are all made here, before it returns.
+int StartMpegDecoding(const uint8_t* data, size_t size, Track* track);
 // rate: the rate to render at; ramp: libopenmpt's volume ramping on (its default) or off;
 // maxSeconds: where rendering stops (the fuzzer renders only the first seconds).
 int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track,

@@ -123,6 +123,7 @@ void MixVoice(ChannelSlot& slot, int frames) {
   Voice& voice = slot.voice;
   const int16_t* samples = slot.track.samples.data();
   const uint32_t trackFrames = slot.track.frames;
+  const uint32_t ready = slot.track.ReadyFrames();  // a stream still being decoded: less
   const uint64_t end = static_cast<uint64_t>(trackFrames) << 32;
   // 2^32 / mixRate: turns a rate in Hz into a 32.32 step per output frame.
   const double stepScale = 4294967296.0 / library.mixRate;
@@ -161,10 +162,18 @@ void MixVoice(ChannelSlot& slot, int frames) {
     if (index + 1 < trackFrames) {
       b = a + 2;
     } else if (voice.loop) {
-      b = samples;
+      b = samples;  // frame 0: always decoded
     }
-    const float left = a[0] + (b[0] - a[0]) * frac;
-    const float right = a[1] + (b[1] - a[1]) * frac;
+    float left = 0.0f;
+    float right = 0.0f;
+    // Samples the decoder has not reached yet play as silence: waiting here would stall the
+    // device. The frame is counted, and the position moves on as if it had played.
+    if (b + 2 <= samples + 2 * static_cast<size_t>(ready) && index < ready) {
+      left = a[0] + (b[0] - a[0]) * frac;
+      right = a[1] + (b[1] - a[1]) * frac;
+    } else {
+      library.undecodedFrames.fetch_add(1, std::memory_order_relaxed);
+    }
     const float gainLeft = voice.volume * std::fmin(1.0f, 1.0f - voice.pan);
     const float gainRight = voice.volume * std::fmin(1.0f, 1.0f + voice.pan);
     mix[0] += left * gainLeft;

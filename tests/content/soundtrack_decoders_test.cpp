@@ -50,7 +50,7 @@ TEST(SoundtrackDecoders, TheProgramsHearTheNamedDecoderOnEveryProcessor) {
 
   const std::vector<int16_t> generic = DecodeWith("generic", mp3);
   ASSERT_EQ(generic.size(), programs.samples.size());
-  EXPECT_TRUE(generic == programs.samples) << "the programs' samples are not the generic decoder's";
+  EXPECT_TRUE(std::equal(generic.begin(), generic.end(), programs.samples.begin())) << "the programs' samples are not the generic decoder's";
 
   // Every decoder the library offers here, the one it picks by default among them; each is
   // compared with the programs' samples and the differences printed for the record.

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <libopenmpt/libopenmpt.h>
+#include <mpg123.h>
 
 #include <algorithm>
 #include <cmath>
@@ -76,6 +77,102 @@ TEST(BassStreamTest, CorpusMpegFilesLoadAsStreamsAtTheirOwnRate) {
     EXPECT_EQ(bytes % 4, 0u);
     EXPECT_NEAR(BASS_ChannelBytes2Seconds(stream, bytes), c.seconds, 2 * 1152.0 / c.rate);
     EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(stream, 4 * c.rate), 1.0);
+  }
+}
+
+// libmpg123 run over the whole stream at once, as every stream was decoded at load before
+// decoding moved to a thread: the samples the background decoding must reproduce.
+std::vector<int16_t> WholeDecoding(const std::vector<uint8_t>& mp3, size_t start) {
+  mpg123_init();
+  int error = 0;
+  mpg123_handle* h = mpg123_new("generic", &error);
+  std::vector<int16_t> samples;
+  if (h == nullptr) return samples;
+  mpg123_param(h, MPG123_ADD_FLAGS, MPG123_QUIET, 0.0);
+  mpg123_format_none(h);
+  const long* rates = nullptr;
+  size_t count = 0;
+  mpg123_rates(&rates, &count);
+  for (size_t i = 0; i < count; ++i) mpg123_format(h, rates[i], MPG123_STEREO, MPG123_ENC_SIGNED_16);
+  mpg123_open_feed(h);
+  mpg123_feed(h, mp3.data() + start, mp3.size() - start);
+  std::vector<int16_t> block(8192);
+  for (;;) {
+    size_t done = 0;
+    const int status = mpg123_read(h, reinterpret_cast<unsigned char*>(block.data()), block.size() * 2, &done);
+    samples.insert(samples.end(), block.begin(), block.begin() + static_cast<std::ptrdiff_t>(done / 2));
+    if (status != MPG123_OK && status != MPG123_NEW_FORMAT) break;
+  }
+  mpg123_delete(h);
+  return samples;
+}
+
+const char* const CORPUS_STREAMS[] = {"minimp3_l3-sin1k0db.bit", "minimp3_l3-nonstandard-sin1k0db_lame_vbrtag.bit",
+                                      "minimp3_l3-compl.bit", "minimp3_M2L3_compl24.bit", "minimp3_l1-fl1.bit"};
+
+TEST(BassStreamTest, BackgroundDecodingGivesTheWholeDecodingsSamplesAndLength) {
+  for (const char* name : CORPUS_STREAMS) {
+    SCOPED_TRACE(name);
+    const std::vector<uint8_t> mp3 = ReadFile(MP3_DIR + name);
+    size_t start = 0;
+    ASSERT_TRUE(bass::IsMpegAudio(mp3.data(), mp3.size(), &start));
+    const std::vector<int16_t> whole = WholeDecoding(mp3, start);
+    ASSERT_FALSE(whole.empty());
+    bass::Track track;
+    ASSERT_EQ(bass::DecodeMpeg(mp3.data() + start, mp3.size() - start, &track), BASS_OK);
+    ASSERT_EQ(track.samples.size(), whole.size());
+    EXPECT_EQ(track.frames * 2u, whole.size());
+    EXPECT_TRUE(std::equal(whole.begin(), whole.end(), track.samples.begin()));
+
+    // Through the library: the length is exact as soon as the load returns, and an offline
+    // mix at the stream's own rate (a step of exactly one frame, gain 1) passes the samples
+    // through unchanged, past the point the load had decoded.
+    OfflineLibrary library(track.rate);
+    const HSTREAM stream = BASS_StreamCreateFile(1, mp3.data(), start, mp3.size() - start, 0);
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(BASS_StreamGetLength(stream), whole.size() * 2);
+    ASSERT_TRUE(BASS_StreamPlay(stream, 0, 0));
+    std::vector<int16_t> out(whole.size());
+    ASSERT_TRUE(BassRenderOffline(out.data(), static_cast<int>(whole.size() / 2)));
+    EXPECT_TRUE(out == whole);
+  }
+}
+
+TEST(BassStreamTest, TheRealTimeMixerPlaysUndecodedSamplesAsCountedSilence) {
+  // bass::Mix is what the audio callback runs: it never waits for the decoder, so right
+  // after the load it may reach samples not decoded yet. However far the decoder has got,
+  // each output frame is the stream's own or silence, and the silent ones are counted.
+  const std::vector<uint8_t> mp3 = ReadFile(MP3_DIR + "minimp3_l3-sin1k0db.bit");
+  size_t start = 0;
+  ASSERT_TRUE(bass::IsMpegAudio(mp3.data(), mp3.size(), &start));
+  const std::vector<int16_t> whole = WholeDecoding(mp3, start);
+  OfflineLibrary library(44100);
+  const HSTREAM stream = BASS_StreamCreateFile(1, mp3.data(), 0, mp3.size(), 0);
+  ASSERT_NE(stream, 0u);
+  ASSERT_TRUE(BASS_StreamPlay(stream, 0, 0));
+  std::vector<int16_t> out(whole.size());
+  bass::Mix(out.data(), static_cast<int>(whole.size() / 2));
+  uint64_t silent = 0;
+  for (size_t i = 0; i < whole.size(); i += 2) {
+    if (out[i] == whole[i] && out[i + 1] == whole[i + 1]) continue;
+    ASSERT_EQ(out[i], 0) << i;
+    ASSERT_EQ(out[i + 1], 0) << i;
+    ++silent;
+  }
+  // A silent frame of the stream itself matches both ways, so it may be counted as undecoded.
+  EXPECT_LE(silent, bass::library.undecodedFrames.load());
+  EXPECT_EQ(BASS_ChannelGetPosition(stream), whole.size() * 2);  // the position went on regardless
+}
+
+TEST(BassStreamTest, ReleasingTheLibraryStopsADecoderStillRunning) {
+  // Loads followed at once by BASS_Free, before the decoders can have finished: the threads
+  // are stopped and joined (the sanitizer build sees any write after the buffer is freed).
+  const std::vector<uint8_t> mp3 = ReadFile(MP3_DIR + "minimp3_l3-sin1k0db.bit");
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    ASSERT_NE(BASS_StreamCreateFile(1, mp3.data(), 0, mp3.size(), 0), 0u);
+    ASSERT_NE(BASS_StreamCreateFile(1, mp3.data(), 0, mp3.size(), 0), 0u);
+    ASSERT_TRUE(BASS_Free());
   }
 }
 
