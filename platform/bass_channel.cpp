@@ -120,7 +120,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
   }
   Track track;
   if (result == BASS_OK) {
-    result = DecodeMpeg(source.data + start, source.size - start, &track);
+    result = StartMpegDecoding(source.data + start, source.size - start, &track);
   }
   if (result != BASS_OK) {
     SetError(result);
