@@ -150,7 +150,7 @@ size_t ExpectedSamples(const uint8_t* data, size_t size) {
 }
 
 // The decoded track is one large buffer (16 MB for the show's 92 s) written once from end
-// to end at load time. Faulted in 4 KB at a time that is 4,000 page faults, which dominated
+// to end by its decoder. Faulted in 4 KB at a time that is 4,000 page faults, which dominated
 // the load under a hypervisor (measured: half of it); asking for 2 MB pages where the
 // system offers them on request makes it a handful. Only a hint: without them nothing
 // changes.

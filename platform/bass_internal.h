@@ -8,7 +8,8 @@
 // command is posted and never changes until BASS_Free, which closes the device first.
 // The mixer publishes each voice's state in atomics; it stores the state a command leaves
 // before it advances the queue's tail, so a caller that has seen the tail pass its command
-// reads that state or a later one.
+// reads that state or a later one. A stream's decoder thread writes only the part of its
+// track's buffer above the ready count it publishes (see Track); the mixer reads only below.
 #pragma once
 
 #include <SDL.h>
