@@ -13,7 +13,7 @@ mkdir -p "$dir"
 cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$SHOW_DIR/intro_windowed") >"$dir/out" 2>"$dir/err" &
 pid=$!
-E2E_PIDS+=($pid)
+TEST_PIDS+=($pid)
 wid=$(window_id 60 "$TITLE") || fail "no window ($(cat "$dir/err"))"
 xprop -id "$wid" -notype _NET_WM_ICON >"$dir/icon.txt" || fail "xprop failed"
 
