@@ -289,7 +289,14 @@ TEST_F(MusicPlayerTest, FadeOutAndFreeWindsDownAndReturnsAfterBothSlides) {
   music.Load(SINE.c_str());
   ASSERT_NE(music.stream, 0u);
   music.Play();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The fade starts once the device has played 300 ms of the tone, however slowly a loaded
+  // machine runs its thread (the checks below read 100-200 ms after the tone's onset).
+  const QWORD played = QWORD{300} * 44100 / 1000 * 4;
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (BASS_ChannelGetPosition(music.stream) < played) {
+    ASSERT_LT(std::chrono::steady_clock::now(), limit) << "the device never played 300 ms";
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   const auto start = std::chrono::steady_clock::now();
   music.FadeOutAndFree();
   const auto elapsed = std::chrono::steady_clock::now() - start;

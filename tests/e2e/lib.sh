@@ -1,28 +1,7 @@
 # Shared helpers of the end-to-end scripts: a private Xvfb display, waiting with limits
 # (never fixed sleeps), screenshots and pixel reads.
-set -euo pipefail
-
-E2E_TMP=$(mktemp -d)
-E2E_PIDS=()
-
-e2e_cleanup() {
-  for pid in "${E2E_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$E2E_TMP"
-}
-trap e2e_cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# wait_for <seconds> <command...>: polls the command until it succeeds.
-wait_for() {
-  local limit=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_lib.sh"
+E2E_TMP=$TEST_TMP
 
 # start_xvfb [WxH]: a display of its own (1024x768 unless given), 24 bits; sets DISPLAY.
 # Xvfb picks a free display number itself and writes it to the pipe once it accepts clients
@@ -31,7 +10,7 @@ start_xvfb() {
   local n size=${1:-1024x768} pipe="$E2E_TMP/displayfd"
   mkfifo "$pipe"
   Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$pipe" >"$E2E_TMP/xvfb.log" 2>&1 &
-  E2E_PIDS+=($!)
+  TEST_PIDS+=($!)
   # An Xvfb that ends without a display closes the pipe: the read ends at once.
   read -r -t 60 n <"$pipe" && [ -n "$n" ] || fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"
   rm -f "$pipe"

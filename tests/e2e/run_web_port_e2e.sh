@@ -18,7 +18,7 @@ s.bind(("127.0.0.1", 0))
 s.listen()
 print(s.getsockname()[1], flush=True)
 signal.pause()' >"$E2E_TMP/port" &
-E2E_PIDS+=($!)
+TEST_PIDS+=($!)
 read -r port <"$E2E_TMP/port"
 
 status=0
@@ -32,10 +32,10 @@ grep -qF "port $port is taken by another program; pick another with the port arg
 echo "ok: taken port: $(cat "$E2E_TMP/err")"
 
 # A free port: the one just held, once let go.
-kill "${E2E_PIDS[-1]}"
-wait "${E2E_PIDS[-1]}" 2>/dev/null || true
+kill "${TEST_PIDS[-1]}"
+wait "${TEST_PIDS[-1]}" 2>/dev/null || true
 bash "$tree/scripts/run-web.sh" "$port" >"$E2E_TMP/out" 2>"$E2E_TMP/err" &
-E2E_PIDS+=($!)
+TEST_PIDS+=($!)
 wait_output 30 "$E2E_TMP/out" "the show is at http://127.0.0.1:$port/" || fail "free port: no address ($(cat "$E2E_TMP/err"))"
 [ "$(python3 -c "import urllib.request; print(urllib.request.urlopen('http://127.0.0.1:$port/index.html').read().decode().strip())")" = page ] \
   || fail "free port: the page is not served"

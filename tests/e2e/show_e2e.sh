@@ -33,7 +33,7 @@ run_show() {  # <program> <escape|close>
   (cd "$dir" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" exec "$SHOW_DIR/$program") \
     >"$dir/out" 2>"$dir/err" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  TEST_PIDS+=($pid)
   local wid
   wid=$(window_id 60 "$TITLE") || fail "$program: no window ($(cat "$dir/err"))"
   local X=0 Y=0 WIDTH=0 HEIGHT=0 cx cy

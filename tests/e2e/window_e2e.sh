@@ -24,7 +24,7 @@ run_case() {  # <mode: windowed|fullscreen> <how to quit: escape|close>
   [ "$mode" = fullscreen ] && args=(--fullscreen)
   "$SHOW_DIR/window_check" "${args[@]}" --linger-ms 1500 >"$out" 2>"$out.err" &
   local pid=$!
-  E2E_PIDS+=($pid)
+  TEST_PIDS+=($pid)
   wait_output 30 "$out" "window ready" || fail "$mode: no window ($(cat "$out.err"))"
   local wid
   wid=$(xdotool search --sync --name "^$TITLE\$" | head -n 1)
@@ -71,7 +71,7 @@ run_case fullscreen close
 start_xvfb 1280x720
 "$SHOW_DIR/window_check" --fullscreen --linger-ms 0 >"$E2E_TMP/wide.out" 2>"$E2E_TMP/wide.err" &
 wide=$!
-E2E_PIDS+=($wide)
+TEST_PIDS+=($wide)
 wait_output 30 "$E2E_TMP/wide.out" "window ready" || fail "wide: no window ($(cat "$E2E_TMP/wide.err"))"
 wait_for 10 bash -c "import -window root '$E2E_TMP/w.png' && convert '$E2E_TMP/w.png' -crop 1x1+200+40 -depth 8 txt:- | grep -q '#FF0000'" \
   || fail "wide: frame not on screen"
@@ -123,7 +123,7 @@ doubled() {
 
 "$SHOW_DIR/window_check" --linger-ms 0 >"$E2E_TMP/switch.out" 2>"$E2E_TMP/switch.err" &
 switcher=$!
-E2E_PIDS+=($switcher)
+TEST_PIDS+=($switcher)
 wait_output 30 "$E2E_TMP/switch.out" "window ready" || fail "switch: no window ($(cat "$E2E_TMP/switch.err"))"
 window_is "windowed" 640 480
 
@@ -160,7 +160,7 @@ wait "$switcher" || fail "switch: exit status $?"
 # The fullscreen program switched to a window: a framed 640x480 window showing the frame 1:1.
 "$SHOW_DIR/window_check" --fullscreen --linger-ms 0 >"$E2E_TMP/full.out" 2>"$E2E_TMP/full.err" &
 full=$!
-E2E_PIDS+=($full)
+TEST_PIDS+=($full)
 wait_output 30 "$E2E_TMP/full.out" "window ready" || fail "fullscreen switch: no window ($(cat "$E2E_TMP/full.err"))"
 window_is "fullscreen start" 1920 1080
 press F11

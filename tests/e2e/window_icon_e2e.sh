@@ -13,7 +13,7 @@ mkdir -p "$dir"
 cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$SHOW_DIR/intro_windowed") >"$dir/out" 2>"$dir/err" &
 pid=$!
-E2E_PIDS+=($pid)
+TEST_PIDS+=($pid)
 wid=$(window_id 60 "$TITLE") || fail "no window ($(cat "$dir/err"))"
 xprop -id "$wid" -notype _NET_WM_ICON >"$dir/icon.txt" || fail "xprop failed"
 
@@ -27,6 +27,12 @@ word=$(sed -n "$((3 + 32 * 64 + 32))p" "$dir/words")
 expected=$(convert "$icon" -crop 1x1+32+32 -depth 8 txt:- | tail -n 1 | sed -E 's/.*#([0-9A-Fa-f]{6}).*/\1/')
 [ "$(printf '%08x' "$word")" = "ff$(echo "$expected" | tr 'A-F' 'a-f')" ] ||
   fail "the icon's centre is $(printf '%08x' "$word"), the built icon's ff$expected"
+# A termination request ends the show cleanly either way: as a quit (status 0) once it plays,
+# or, while it is still unpacking (a loaded machine), by the signal (143) after it has removed
+# what it unpacked.
 kill -TERM "$pid"
-wait "$pid" || fail "the show ended with status $? after a termination request"
+status=0
+wait "$pid" || status=$?
+[ "$status" = 0 ] || [ "$status" = 143 ] || fail "the show ended with status $status after a termination request"
+[ ! -e "$dir/data" ] || fail "the show left data/ behind after a termination request"
 echo "ok the window's icon is the built 64 px icon"

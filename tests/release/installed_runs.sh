@@ -24,13 +24,13 @@ installed_runs_from_anywhere "$prefix/bin" prefix
 start_run() {  # <name> <folder>
   (cd "$2" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$REL_TMP/sound/$1.raw" \
     exec "${AS_USER[@]}" "$prefix/bin/intro_windowed") >"$REL_TMP/$1.out" 2>&1 &
-  REL_PIDS+=($!)
+  TEST_PIDS+=($!)
 }
 plays() { [ -s "$1" ] && [ -n "$(tr -d '\0' <"$1" | head -c 1)" ]; }
 
 start_run a "$REL_TMP/read-only"
 start_run b "$REL_TMP/writable"
-pid_a=${REL_PIDS[0]} pid_b=${REL_PIDS[1]}
+pid_a=${TEST_PIDS[0]} pid_b=${TEST_PIDS[1]}
 for run in a b; do
   wait_for 90 plays "$REL_TMP/sound/$run.raw" || fail "run $run never played: $(cat "$REL_TMP/$run.out")"
 done
@@ -46,7 +46,7 @@ for pid in "$pid_a" "$pid_b"; do
   status=0; wait "$pid" || status=$?
   [ $status -eq 0 ] || fail "a run ended with status $status: $(cat "$REL_TMP"/[ab].out)"
 done
-REL_PIDS=()
+TEST_PIDS=()
 for run in a b; do
   [ ! -s "$REL_TMP/$run.out" ] || grep -qv . "$REL_TMP/$run.out" ||
     echo "note: run $run printed: $(cat "$REL_TMP/$run.out")"
@@ -56,14 +56,14 @@ expect_empty "$REL_TMP/read-only" "$REL_TMP/writable" "$XDG_RUNTIME_DIR" "$TMPDI
 # A show that dies at once (SIGKILL: no handler runs) still leaves no run folder: the process
 # that waits for it removes it, and ends by the same signal.
 start_run c "$REL_TMP/writable"
-pid_c=${REL_PIDS[0]}
+pid_c=${TEST_PIDS[0]}
 show_of() { pgrep -P "$1"; }
 has_run_folder() { [ -n "$(ls -A "$XDG_RUNTIME_DIR")" ]; }
 wait_for 60 show_of "$pid_c" || fail "run c started no show: $(cat "$REL_TMP/c.out")"
 has_run_folder || fail "run c's show runs without a run folder"
 kill -KILL "$(show_of "$pid_c")"
 status=0; wait "$pid_c" || status=$?
-REL_PIDS=()
+TEST_PIDS=()
 [ $status -eq 137 ] || fail "after its show was killed, the run ended with status $status, not 137"
 expect_empty "$REL_TMP/writable" "$XDG_RUNTIME_DIR" "$TMPDIR" "$HOME"
 echo "ok a killed show leaves nothing either"

@@ -1,30 +1,9 @@
 # Shared by the release tests: a scratch folder removed at exit, waiting with limits (never a
 # fixed sleep), and running as an ordinary user. Root ignores file modes, so when the tests run
 # as root the programs under test run as nobody: then a read-only folder is read-only to them.
-set -euo pipefail
-
-REL_TMP=$(mktemp -d)
+source "$(dirname "${BASH_SOURCE[0]}")/../support/shell_lib.sh"
+REL_TMP=$TEST_TMP
 chmod 755 "$REL_TMP"
-REL_PIDS=()
-rel_cleanup() {
-  for pid in "${REL_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  chmod -R u+w "$REL_TMP" 2>/dev/null || true
-  rm -rf "$REL_TMP"
-}
-trap rel_cleanup EXIT
-
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-# wait_for <seconds> <command...>: polls the command until it succeeds.
-wait_for() {
-  local limit=$1; shift
-  local deadline=$((SECONDS + limit))
-  until "$@" >/dev/null 2>&1; do
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.1
-  done
-}
 
 if [ "$(id -u)" -eq 0 ]; then
   AS_USER=(setpriv --reuid=65534 --regid=65534 --clear-groups)

@@ -24,7 +24,7 @@ tgz=$(ls "$REL_TMP"/packages/"$PACKAGE-$VERSION"-*.tar.gz)
 dpkg-deb -f "$deb" Depends | grep -q "libsdl2" || fail "the .deb's Depends lacks SDL2: $(dpkg-deb -f "$deb" Depends)"
 
 purge() { "${SUDO[@]}" dpkg --purge "$PACKAGE" >/dev/null 2>&1 || true; }
-trap 'purge; rel_cleanup' EXIT
+trap 'purge; test_cleanup' EXIT
 "${SUDO[@]}" dpkg -i "$deb" >"$REL_TMP/dpkg.log" 2>&1 || fail "dpkg -i failed: $(cat "$REL_TMP/dpkg.log")"
 dpkg -L "$PACKAGE" >"$REL_TMP/files"
 bin=/usr/bin
