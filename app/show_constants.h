@@ -80,3 +80,5 @@ constexpr const char* EVENT_REGION = "quarne";
 constexpr const char* EVENT_COMPETITIONS[3] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
 // EVENT_NAME + " " + EVENT_YEAR + " invitation" (checked by the manifest tests).
 constexpr const char* WINDOW_TITLE = "borvindalesk 20005 invitation";
+// Said wherever a viewer meets the show before it starts: --help, the videos' tags, the page.
+constexpr const char* FLASH_WARNING = "contains flashing lights that may affect photosensitive viewers";

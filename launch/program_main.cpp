@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/show_constants.h"
 #include "app/win_main.h"
 #include "assets/picture_loader.h"
 #include "imaging/image.h"
@@ -14,24 +15,24 @@
 
 namespace {
 
-// The programs' --help, to stdout. %s is the program's name; the two texts differ only in the
+// The programs' --help, to stdout; the two texts differ only in the
 // first line's description.
 std::string Usage(const char* name, int fullscreen) {
   std::string text = std::string("usage: ") + name + " [--help | --version]\n\n";
-  text += fullscreen ? "Plays the borvindalesk 20005 invitation fullscreen: ninety seconds of real-time\n"
-                       "software-rendered pictures with their soundtrack, then it ends by itself.\n"
-                     : "Plays the borvindalesk 20005 invitation in a 640x480 window: ninety seconds of\n"
-                       "real-time software-rendered pictures with their soundtrack, then it ends by itself.\n";
+  text += std::string("Plays the ") + WINDOW_TITLE +
+          (fullscreen ? " fullscreen: ninety seconds of real-time\n"
+                        "software-rendered pictures with their soundtrack, then it ends by itself.\n"
+                      : " in a 640x480 window: ninety seconds of\n"
+                        "real-time software-rendered pictures with their soundtrack, then it ends by itself.\n");
+  text += std::string("\nWARNING: ") + FLASH_WARNING + ".\n\n";
   text +=
-      "\n"
-      "WARNING: contains flashing lights that may affect photosensitive viewers.\n"
-      "\n"
       "Keys\n"
       "  Escape            end the show (so does the window's close button)\n"
       "  F11, Alt+Enter    switch between the window and fullscreen\n"
       "\n"
-      "Files\n"
-      "  data.pak and \"dralvenk - quenthrix.mp3\", the show's pictures and soundtrack, are read\n"
+      "Files\n";
+  text += std::string("  ") + PACK_PATH + " and \"" + MUSIC_PATH + "\", the show's pictures and soundtrack, are read\n";
+  text +=
       "  from the working folder when it holds them; the pictures are unpacked into its data/\n"
       "  folder while the show loads and removed before it starts. Otherwise the program looks\n"
       "  in share/" INTRO_PACKAGE " of its installed tree, and runs with a\n"

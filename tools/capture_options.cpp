@@ -5,8 +5,6 @@
 
 const char DEFAULT_PRESET[] = "ultrafast";
 
-const char FLASH_WARNING[] = "contains flashing lights that may affect photosensitive viewers";
-
 const char CAPTURE_USAGE[] =
     "usage: capture [--fps N|N/M] [--scale N | --size WxH] [--from T] [--to T] [--no-loading]\n"
     "               [--lossless] [--preset NAME] [--gentle] [--force] OUTPUT\n"

@@ -35,8 +35,6 @@ struct CaptureOptions {
 extern const char CAPTURE_USAGE[];
 extern const std::vector<OptionSpec> CAPTURE_OPTIONS;
 
-// What every video's title and comment tags say before anything else.
-extern const char FLASH_WARNING[];
 
 // The x264 preset used unless --preset names another: the fastest, since at 1280x960 and 60 fps
 // x264 is most of a capture's cost (figures in the README's Tools section).
