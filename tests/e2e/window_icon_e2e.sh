@@ -15,11 +15,16 @@ cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
 pid=$!
 TEST_PIDS+=($pid)
 wid=$(window_id 60 "$TITLE") || fail "no window ($(cat "$dir/err"))"
-xprop -id "$wid" -notype _NET_WM_ICON >"$dir/icon.txt" || fail "xprop failed"
-
 # The property holds width, height, then ARGB words; xprop may draw the icon instead of listing
-# it, so read the numbers from the 32-bit listing.
-xprop -id "$wid" -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON | tr -d ' ' | cut -d= -f2 | tr ',' '\n' >"$dir/words"
+# it, so read the numbers from the 32-bit listing. A window found by its title while the show
+# sets itself up may be gone a moment later: look it up again until one answers.
+read_icon() {
+  wid=$(window_id 5 "$TITLE") &&
+    xprop -id "$wid" -notype _NET_WM_ICON >"$dir/icon.txt" &&
+    xprop -id "$wid" -f _NET_WM_ICON 32c '=$0+\n' _NET_WM_ICON >"$dir/listing"
+}
+wait_for 60 read_icon || fail "xprop could not read the window's icon ($(cat "$dir/err"))"
+tr -d ' ' <"$dir/listing" | cut -d= -f2 | tr ',' '\n' >"$dir/words"
 [ "$(sed -n 1p "$dir/words")" = 64 ] && [ "$(sed -n 2p "$dir/words")" = 64 ] ||
   fail "the window's icon is not 64x64: $(head -c 200 "$dir/icon.txt")"
 # Its centre pixel (32, 32) is the built icon's, opaque.
