@@ -16,7 +16,10 @@
 // pixels (the shake), so the best of the offsets -3..3 each way counts. A line reads when its
 // contrast is at least 48 (of 255) and its clarity at least 1.5; a picture reads when every
 // line does. Those limits were set by looking at frames: below them a line shows as a smear
-// or as letters lost in the noise.
+// or as letters lost in the noise. (ReadLine, tools/fact_readability.h.)
+//
+// Last it prints the fact words of the zooming text and the facts picture's start, as
+// FactReadability measures them (tools/fact_readability.h).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -29,12 +32,12 @@
 #include "app/show_constants.h"
 #include "launch/command_line.h"
 #include "tools/headless_show.h"
+#include "tools/fact_readability.h"
 #include "tools/text_lines.h"
 
 namespace {
 
 constexpr int W = CANVAS_WIDTH, H = CANVAS_HEIGHT;
-constexpr double MIN_CONTRAST = 48, MIN_CLARITY = 1.5;
 
 struct Shown {
   const char* name = "";
@@ -50,35 +53,6 @@ std::vector<int> LumaOf(const uint32_t* pixels) {
   std::vector<int> luma(W * H);
   for (int i = 0; i < W * H; ++i) luma[i] = Luma(pixels[i]);
   return luma;
-}
-
-struct Reading {
-  double contrast = 0, clarity = 0;
-};
-
-Reading Measure(const uint32_t* canvas, const TextLine& line) {
-  Reading best;
-  for (int dy = -3; dy <= 3; ++dy)
-    for (int dx = -3; dx <= 3; ++dx) {
-      auto at = [&](int index) {
-        const int x = index % W + dx, y = index / W + dy;
-        return x < 0 || y < 0 || x >= W || y >= H ? 0 : Luma(canvas[y * W + x]);
-      };
-      double letters = 0, gaps = 0, gaps2 = 0;
-      for (int i : line.letters) letters += at(i);
-      for (int i : line.gaps) {
-        const double v = at(i);
-        gaps += v;
-        gaps2 += v * v;
-      }
-      letters /= std::max<size_t>(1, line.letters.size());
-      const double n = std::max<size_t>(1, line.gaps.size());
-      const double mean = gaps / n, spread = std::sqrt(std::max(0.0, gaps2 / n - mean * mean));
-      const double contrast = std::fabs(letters - mean);
-      const Reading r{contrast, contrast / std::max(spread, 4.0)};
-      if (r.contrast > best.contrast) best = r;
-    }
-  return best;
 }
 
 const char USAGE[] =
@@ -131,8 +105,11 @@ int main(int argc, char** argv) {
   for (double t : dumpTimes) dumpAt[static_cast<int>(std::lround(t * options.fps))] = t;
   const double frameSeconds = 1.0 / options.fps;
 
+  FactReadability facts;
+  facts.Attach();
   options.onFrame = [&](const HeadlessFrame& f) {
     if (!f.frame) return true;
+    if (!f.loading) facts.Frame(f.time, f.canvas, frameSeconds);
     if (shown[0].lines.empty())
       for (Shown& s : shown) {
         s.lines = FindTextLines(LumaOf(workStack.Pixels(s.slot)), W, H);
@@ -145,8 +122,8 @@ int main(int argc, char** argv) {
       bool all = true;
       if (frames) std::printf("%.3f %-12s", t, s.name);
       for (size_t k = 0; k < s.lines.size(); ++k) {
-        const Reading r = Measure(f.canvas, s.lines[k]);
-        const bool reads = r.contrast >= MIN_CONTRAST && r.clarity >= MIN_CLARITY;
+        const LineReading r = ReadLine(f.canvas, s.lines[k], 3);
+        const bool reads = r.Reads();
         if (frames) std::printf(" %5.0f/%4.1f%s", r.contrast, r.clarity, reads ? "+" : "-");
         if (reads) s.lineSeconds[k] += frameSeconds;
         all = all && reads;
@@ -184,6 +161,7 @@ int main(int argc, char** argv) {
     return f.time < 82.5f;
   };
   RunHeadlessShow(options);
+  facts.Detach();
 
   for (const Shown& s : shown) {
     std::printf("%-12s shown %.1f-%.1f s: all lines readable %.2f s;", s.name, s.from, s.to, s.readableSeconds);
@@ -194,5 +172,6 @@ int main(int argc, char** argv) {
       std::printf("  line %zu (rows %d-%d): readable %.2f s\n", k + 1, s.lines[k].top, s.lines[k].bottom - 1,
                   s.lineSeconds[k]);
   }
+  facts.Print(stdout);
   return 0;
 }
