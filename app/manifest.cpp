@@ -2,10 +2,17 @@
 
 #include <cstdio>
 
-const char* const WORD_GROUP_1[20] = {"hello", "you",       "are",        "hereby",     "invited",
-                                      "to",    "the",       EVENT_EDITION, "edition",    "of",
-                                      EVENT_NAME, "in",     EVENT_TOWN,   EVENT_REGION, EVENT_FIRST_DAY,
-                                      "to",    EVENT_LAST_DAY, "of",      EVENT_MONTH,  EVENT_YEAR};
+// The words pop every 0.4 s from 5.3 s and stay 0.88 s, and the timeline flashes white at 5.3
+// and 10.6 s: words 0-2 and 12-15 of group 1 are shown in a flash, and words 16-19 over the 3D
+// ball, whose bright spikes and blurred bands leave a word little contrast at times. The facts
+// (name, edition, place, days) take the nine places between, and the month the ball's first,
+// where each reads for at least 90% of its time at 30 and 60 fps (text_readability). A word
+// popping over the one before covers it: the name and the edition are followed by short
+// words.
+const char* const WORD_GROUP_1[20] = {"hello",   "come",     "to",       EVENT_NAME,      "the",
+                                      EVENT_EDITION, "edition", EVENT_TOWN, EVENT_REGION, EVENT_FIRST_DAY,
+                                      "to",      EVENT_LAST_DAY, "three", "days",          "in",
+                                      "late",    EVENT_MONTH, "see",     "you",            "there"};
 const char* const WORD_GROUP_2[10] = {"we", "will", "again", "rock", "the", "future", "with", "your", "favorite",
                                       "technology"};
 const char* const WORD_GROUP_3[7] = {"the", "usual", "compos", "with", "a", "few", "surprises"};

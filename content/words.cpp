@@ -6,13 +6,21 @@
 
 namespace {
 
-// The facts of the invitation (name, place, dates) glow gold; every other word is ice blue.
-const char* const KEY_WORDS[] = {EVENT_NAME,      EVENT_TOWN,     EVENT_REGION, EVENT_EDITION,
-                                 EVENT_FIRST_DAY, EVENT_LAST_DAY, EVENT_MONTH,  EVENT_YEAR,
-                                 "invited",       "party",        "beer"};
+// The event's facts (name, edition, days, month, year, place) are near white: the show adds
+// word pictures onto the canvas, so the brightest letters stand out most from whatever lies
+// under them (the ball, a fading flash). Other key words glow gold, every other word is ice blue.
+const char* const FACT_WORDS[] = {EVENT_NAME,      EVENT_TOWN,     EVENT_REGION, EVENT_EDITION,
+                                  EVENT_FIRST_DAY, EVENT_LAST_DAY, EVENT_MONTH,  EVENT_YEAR};
+const char* const KEY_WORDS[] = {"party", "beer"};
 
+const Paint FACT_PAINT = {{1.0f, 1.0f, 1.0f}, {1.0f, 0.9f, 0.62f}};
 const Paint KEY_PAINT = {{1.0f, 0.92f, 0.55f}, {1.0f, 0.45f, 0.1f}};
 const Paint PLAIN_PAINT = {{0.85f, 0.97f, 1.0f}, {0.25f, 0.6f, 1.0f}};
+
+template <size_t N>
+bool Among(const char* const (&list)[N], const std::string& word) {
+  return std::find(std::begin(list), std::end(list), word) != std::end(list);
+}
 
 Rgb Swapped(Rgb c) { return {c.b, c.g, c.r}; }
 
@@ -30,8 +38,7 @@ std::vector<std::string> DistinctWords() {
 }
 
 Picture MakeWordPicture(const Fonts& fonts, const std::string& word) {
-  const bool key = std::find(std::begin(KEY_WORDS), std::end(KEY_WORDS), word) != std::end(KEY_WORDS);
-  const Paint screen = key ? KEY_PAINT : PLAIN_PAINT;
+  const Paint screen = Among(FACT_WORDS, word) ? FACT_PAINT : Among(KEY_WORDS, word) ? KEY_PAINT : PLAIN_PAINT;
   const TextBlock text = RenderText(fonts, FONT_BOLD, WORD_PIXEL_SIZE, word);
   constexpr int MARGIN = 1;
   Canvas c = MakeCanvas(text.mask.width + 2 * MARGIN, text.mask.height + 2 * MARGIN);

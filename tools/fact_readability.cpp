@@ -172,7 +172,11 @@ void FactReadability::Frame(double time, const uint32_t* canvas, double frameSec
       r.flashAmount = std::max(r.flashAmount, flash);
       if ((p.letterBottom - p.letterTop) * rows / p.height < MIN_LETTER_ROWS) continue;
       r.display += frameSeconds;
-      if (ReadWord(canvas, c, p).Reads()) r.readable += frameSeconds;
+      const LineReading reading = ReadWord(canvas, c, p);
+      if (reading.Reads()) r.readable += frameSeconds;
+      if (frames_)
+        std::fprintf(frames_, "%.3f %-12s %5.0f/%4.1f%s\n", time, r.word.c_str(), reading.contrast, reading.clarity,
+                     reading.Reads() ? "+" : "-");
     }
   }
   if (factsShown) {

@@ -65,6 +65,9 @@ class FactReadability {
   // After each main-loop frame's composition: its show time, canvas and length in seconds.
   void Frame(double time, const uint32_t* canvas, double frameSeconds);
 
+  // Also print every measured word frame's contrast and clarity there (+ where it reads).
+  void PrintFrames(std::FILE* out) { frames_ = out; }
+
   const std::vector<FactWordReport>& Words() const { return words_; }
   // The facts picture: the start of its first readable stretch of at least half a second
   // after it starts (-1 if none), and every readable stretch.
@@ -89,4 +92,5 @@ class FactReadability {
   std::vector<std::pair<double, double>> factsSpans_;
   std::vector<LayerCall> calls_;  // this frame's
   double factsFrom_ = -1;
+  std::FILE* frames_ = nullptr;
 };

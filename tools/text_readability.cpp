@@ -107,6 +107,7 @@ int main(int argc, char** argv) {
 
   FactReadability facts;
   facts.Attach();
+  if (frames) facts.PrintFrames(stdout);
   options.onFrame = [&](const HeadlessFrame& f) {
     if (!f.frame) return true;
     if (!f.loading) facts.Frame(f.time, f.canvas, frameSeconds);
