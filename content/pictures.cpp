@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <utility>
 
 #include "app/show_constants.h"
 
@@ -19,7 +20,6 @@ std::string Words(std::initializer_list<std::string> parts) {
 }
 const std::string NAME_AND_YEAR = Words({EVENT_NAME, EVENT_YEAR});
 const std::string PLACE = Words({EVENT_TOWN, EVENT_REGION});
-const std::string MONTH_AND_YEAR = Words({EVENT_MONTH, EVENT_YEAR});
 
 constexpr float PI = 3.14159265f;
 
@@ -143,21 +143,51 @@ Picture MakeCompetitions(const Fonts& fonts) {
   return {COMPETITIONS_PICTURE, c, false};
 }
 
-// The facts and the credits cross-fade (61.5-63.5 s), one picture over the other, so their
-// lines interleave: the facts' four lines sit in rows the credits leave empty and the credits'
-// three in the facts' gaps (FACTS_BASELINES, CREDIT_BASELINES). The place is set like the
-// dates: white to gold with an orange glow.
-const int FACTS_BASELINES[4] = {20, 82, 136, 193};
+// The facts fade in over the busy canvas from 44.5 s, at a level rising by 32 a second, and are
+// added, never drawn over it: the letters stand out by their brightness alone. So they are
+// pure white (a glow would only brighten the gaps between them) and bold, and the picture
+// reads from the moment its level lifts the letters about 48 above the ground. Four lines
+// (FACTS_LINES), the name and year the largest, each inside a band of rows 8 or more from the
+// top and bottom edges. The facts and the credits cross-fade (61.5-63.5 s), one picture over
+// the other, so the bands sit in the rows the credits' lines leave empty (CREDIT_BASELINES),
+// two rows or more away from them.
+struct Band {
+  int top, bottom;  // rows [top, bottom) the line's ink must stay in
+  int maxSize;
+};
+const Band FACTS_BANDS[4] = {{8, 26, 24}, {52, 88, 44}, {110, 142, 40}, {169, 192, 36}};
 const int CREDIT_BASELINES[3] = {46, 108, 162};
+
+// Ink rows of a mask: the first and one past the last row with any coverage.
+std::pair<int, int> InkRows(const Mask& m) {
+  int top = m.height, bottom = 0;
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x)
+      if (m.At(x, y) > 0) {
+        top = std::min(top, y);
+        bottom = y + 1;
+        break;
+      }
+  return {top, bottom};
+}
 
 Picture MakeFacts(const Fonts& fonts) {
   Canvas c = MakeCanvas(PICTURE_WIDTH, PICTURE_HEIGHT);
-  const TextLook date = {FONT_BOLD, 36, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 1};
-  DrawLine(c, fonts, Words({"the", EVENT_EDITION, "edition"}), 160, FACTS_BASELINES[0], {FONT_BOLD, 22, {WHITE, CYAN}, Scaled(BLUE, 0.5f), 1});
-  DrawLine(c, fonts, Words({EVENT_FIRST_DAY, "-", EVENT_LAST_DAY}), 160, FACTS_BASELINES[1], date);
-  DrawLine(c, fonts, MONTH_AND_YEAR, 160, FACTS_BASELINES[2],
-           Fitted(fonts, {FONT_BOLD, 28, {Mix(WHITE, GOLD, 0.5f), GOLD}, Scaled(ORANGE, 0.5f), 1}, MONTH_AND_YEAR, 300));
-  DrawLine(c, fonts, PLACE, 160, FACTS_BASELINES[3], {FONT_BOLD, 30, {WHITE, GOLD}, Scaled(ORANGE, 0.6f), 2});
+  const Paint white = {WHITE, WHITE};
+  for (int i = 0; i < 4; ++i) {
+    const Band& band = FACTS_BANDS[i];
+    const std::string line = FACTS_LINES[i];
+    // The largest size up to the band's whose ink fits the band and 300 columns.
+    TextBlock block;
+    std::pair<int, int> ink;
+    for (int size = FitSize(fonts, FONT_BOLD, band.maxSize, 300, line, 1);; --size) {
+      block = RenderText(fonts, FONT_BOLD, size, line, 1);
+      ink = InkRows(block.mask);
+      if (ink.second - ink.first <= band.bottom - band.top || size <= 8) break;
+    }
+    const int y = band.top + (band.bottom - band.top - (ink.second - ink.first)) / 2 - ink.first;
+    PaintMask(c, block.mask, 160 - block.mask.width / 2, y, white);
+  }
   return {FACTS_PICTURE, c, false};
 }
 

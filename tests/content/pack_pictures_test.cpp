@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <sstream>
@@ -209,13 +210,25 @@ TEST_F(BuiltPack, CompetitionsHaveFewLargeWidelySpacedLines) {
   }
 }
 
-// The facts: the edition, the dates, the month and the place; the place line is as bright as
-// the dates (it was the weakest fact, a blue 149 against 218).
-TEST_F(BuiltPack, FactsPlaceIsAsStrongAsTheDates) {
+// The facts picture: its lines name the event and give every fact; the picture shows as many
+// lines of letters, each at least 8 rows from the top and bottom edges, and every line as
+// bright as the brightest (the place was once the weakest fact, a blue 149 against 218).
+TEST_F(BuiltPack, FactsNameTheEventWithinTheMarginsAllLinesAlike) {
+  std::string text;
+  for (const char* line : FACTS_LINES) text += std::string(" ") + line + " ";
+  for (const char* fact : {EVENT_NAME, EVENT_YEAR, EVENT_EDITION, EVENT_FIRST_DAY, EVENT_LAST_DAY, EVENT_MONTH,
+                           EVENT_TOWN, EVENT_REGION})
+    EXPECT_NE(text.find(std::string(" ") + fact + " "), std::string::npos) << fact << " is not on the facts picture";
+
   const Decoded d = Picture(IMAGE_FACTS);
   const std::vector<TextLine> lines = LinesOf(d);
-  ASSERT_EQ(lines.size(), 4u);
-  EXPECT_GE(MeanLetterLuma(d, lines[3]), 0.95 * MeanLetterLuma(d, lines[1]));
+  ASSERT_EQ(lines.size(), std::size(FACTS_LINES));
+  EXPECT_GE(lines.front().top, 8);
+  EXPECT_LE(lines.back().bottom, 200 - 8);
+  double brightest = 0;
+  for (const TextLine& line : lines) brightest = std::max(brightest, MeanLetterLuma(d, line));
+  for (size_t k = 0; k < lines.size(); ++k)
+    EXPECT_GE(MeanLetterLuma(d, lines[k]), 0.95 * brightest) << "line " << k + 1;
 }
 
 // The credits cross-fade over the facts: no credits line shares a row (with two rows to
