@@ -13,6 +13,7 @@
 #include "platform/bass.h"
 #include "show/show_state.h"
 #include "show/show_support.h"
+#include "support/show_times.h"
 
 namespace {
 
@@ -62,7 +63,8 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
   EXPECT_GT(spiky.faceCount, 0) << "the mesh stays loaded";
 }
 
-// From 53.5 s the volume falls a step every 0.12 s (100 - trunc((t - 53.5) * 8.333)); when
+// From MUSIC_FADE_START (53.5 s) the volume falls a step every 0.12 s (100 - trunc((t - start) *
+// 8.333)); when
 // it reaches 0 the output stops, and it stays stopped and silent: later frames, whose computed
 // volume is negative, hold it at 0 instead of bringing the music back at full volume. Also
 // when no frame falls into the 0.12 s where the volume is exactly 0.
@@ -84,10 +86,18 @@ TEST(MusicFade, StepsDownStopsAtZeroAndNeverComesBack) {
     int volume;
     bool playing;
   };
+  using showtest::At;
+  using showtest::Before;
+  constexpr double FADE = MUSIC_FADE_START;
   const Step fade[] = {
-      {53.4f, 37, true},  // before 53.5 s the volume is left alone
-      {53.5f, 100, true}, {59.5f, 51, true}, {65.5f, 1, true}, {65.55f, 0, false},
-      {65.7f, 0, false},  {70.0f, 0, false}, {89.9f, 0, false},
+      {Before(FADE), 37, true},  // before the fade the volume is left alone
+      {At(FADE), 100, true},
+      {At(FADE + 6), 51, true},   // trunc(49.998) = 49
+      {At(FADE + 12), 1, true},   // trunc(99.996) = 99
+      {At(FADE + 12.05), 0, false},
+      {At(FADE + 12.2), 0, false},
+      {At(FADE + 16.5), 0, false},
+      {END_TIME - 0.1f, 0, false},
   };
   music.Play();
   BASS_SetVolume(37);
@@ -102,13 +112,13 @@ TEST(MusicFade, StepsDownStopsAtZeroAndNeverComesBack) {
       EXPECT_EQ(peak, 0) << "music heard after the stop, t = " << s.t;
   }
 
-  // A slow machine whose frames skip the zero: 1 at 65.45 s, then -2 at 65.75 s.
+  // A slow machine whose frames skip the zero: 1 at 11.95 s into the fade, then -2 at 12.25 s.
   music.Play();
   BASS_SetVolume(100);
-  MusicVolumeStep(65.45f);
+  MusicVolumeStep(At(FADE + 11.95));
   EXPECT_EQ(BASS_GetVolume(), 1);
   EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
-  for (float t : {65.75f, 80.0f}) {
+  for (float t : {At(FADE + 12.25), At(FADE + 26.5)}) {
     MusicVolumeStep(t);
     EXPECT_EQ(BASS_GetVolume(), 0) << "t = " << t;
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED) << "t = " << t;
