@@ -4,6 +4,8 @@
 // moved cue moves the pictures and the soundtrack together.
 #pragma once
 
+#include <iterator>  // std::size
+
 // ---- Cues: seconds from the music's start ---------------------------------------------
 // Each names a moment where the picture changes and a section of the music starts with a hit.
 enum Cue {
@@ -95,29 +97,6 @@ constexpr double FINAL_FADE_START = END_TIME - 8.0;
 constexpr double SHOW_PI = 3.14159265359;
 constexpr double LOGO_END_TIME = 14 * SHOW_PI;
 
-// ---- Work stack images (the manifest's order) --------------------------------------------
-enum WorkImage {
-  IMAGE_NOISE = 0,         // noise, then the feedback of plasma and rectangles
-  IMAGE_PLASMA = 1,        // sine plasma
-  IMAGE_RECTS = 2,         // accumulated rectangles
-  IMAGE_SHAKE = 3,         // the canvas copy the shake blits back
-  IMAGE_LOGO = 4,          // data/mirtalo.png
-  IMAGE_TITLE = 5,         // data/title.png
-  IMAGE_OBJECT = 6,        // the 3D object is rendered here
-  IMAGE_TRAIL = 7,         // the object's trail
-  IMAGE_COMPETITIONS = 8,  // data/compo.png
-  IMAGE_FACTS = 9,         // data/end.png
-  IMAGE_CREDITS = 10,      // data/cred.png
-  IMAGE_BLANK = 11,        // data/blank.png
-  WORD_GROUP_1_FIRST = 12,
-  WORD_GROUP_2_FIRST = 32,
-  WORD_GROUP_3_FIRST = 42,  // loaded, never drawn
-  WORD_GROUP_4_FIRST = 49,
-  IMAGE_FAREWELL = 69,     // data/seeyou.png
-  IMAGE_LOADING = 70,      // data/loading.png
-  MANIFEST_SIZE = 71
-};
-
 // ---- Files ----------------------------------------------------------------------------
 constexpr const char* PACK_PATH = "data.pak";
 constexpr const char* MUSIC_PATH = "dralvenk - quenthrix.mp3";
@@ -148,3 +127,56 @@ constexpr const char* EVENT_COMPETITIONS[3] = {"demo + music", "intro 64k + 4k",
 constexpr const char* WINDOW_TITLE = "borvindalesk 20005 invitation";
 // Said wherever a viewer meets the show before it starts: --help, the videos' tags, the page.
 constexpr const char* FLASH_WARNING = "contains flashing lights that may affect photosensitive viewers";
+
+// ---- The words --------------------------------------------------------------------------
+// The zooming text, in four groups; each word is a picture, "data/<word>.png", loaded in this
+// order from image WORD_GROUP_1_FIRST on. The third group is loaded but never drawn. Every
+// count and image index of the words follows from these lists.
+inline constexpr const char* WORD_GROUP_1[] = {"hello", "you",       "are",        "hereby",     "invited",
+                                               "to",    "the",       EVENT_EDITION, "edition",    "of",
+                                               EVENT_NAME, "in",     EVENT_TOWN,   EVENT_REGION, EVENT_FIRST_DAY,
+                                               "to",    EVENT_LAST_DAY, "of",      EVENT_MONTH,  EVENT_YEAR};
+inline constexpr const char* WORD_GROUP_2[] = {"we", "will", "again", "rock", "the", "future", "with", "your",
+                                               "favorite", "technology"};
+inline constexpr const char* WORD_GROUP_3[] = {"the", "usual", "compos", "with", "a", "few", "surprises"};
+inline constexpr const char* WORD_GROUP_4[] = {"enough", "beer", "and",  "party", "spirit", "and",      "the",
+                                               "best",   "crew", "alive", "will", "ensure", "you",      "a",
+                                               "pleasant", "stay", "in", "the",  "year",   EVENT_YEAR};
+
+// A word group as its words and their number, for the code that walks all four.
+struct WordList {
+  const char* const* words;
+  int count;
+};
+template <size_t N>
+constexpr WordList ListOf(const char* const (&words)[N]) {
+  return {words, static_cast<int>(N)};
+}
+inline constexpr WordList WORD_LISTS[] = {ListOf(WORD_GROUP_1), ListOf(WORD_GROUP_2), ListOf(WORD_GROUP_3),
+                                          ListOf(WORD_GROUP_4)};
+
+// ---- Work stack images (the manifest's order) --------------------------------------------
+enum WorkImage {
+  IMAGE_NOISE = 0,         // noise, then the feedback of plasma and rectangles
+  IMAGE_PLASMA = 1,        // sine plasma
+  IMAGE_RECTS = 2,         // accumulated rectangles
+  IMAGE_SHAKE = 3,         // the canvas copy the shake blits back
+  IMAGE_LOGO = 4,          // data/mirtalo.png
+  IMAGE_TITLE = 5,         // data/title.png
+  IMAGE_OBJECT = 6,        // the 3D object is rendered here
+  IMAGE_TRAIL = 7,         // the object's trail
+  IMAGE_COMPETITIONS = 8,  // data/compo.png
+  IMAGE_FACTS = 9,         // data/end.png
+  IMAGE_CREDITS = 10,      // data/cred.png
+  IMAGE_BLANK = 11,        // data/blank.png
+  // The words, group after group (with today's words: 12, 32, 42 and 49, then 69).
+  WORD_GROUP_1_FIRST,
+  WORD_GROUP_2_FIRST = WORD_GROUP_1_FIRST + ListOf(WORD_GROUP_1).count,
+  WORD_GROUP_3_FIRST = WORD_GROUP_2_FIRST + ListOf(WORD_GROUP_2).count,  // loaded, never drawn
+  WORD_GROUP_4_FIRST = WORD_GROUP_3_FIRST + ListOf(WORD_GROUP_3).count,
+  IMAGE_FAREWELL = WORD_GROUP_4_FIRST + ListOf(WORD_GROUP_4).count,  // data/seeyou.png
+  IMAGE_LOADING,                                                       // data/loading.png
+  MANIFEST_SIZE                                                        // 71 with today's words
+};
+// All the word pictures (57 today).
+constexpr int WORD_COUNT = IMAGE_FAREWELL - WORD_GROUP_1_FIRST;

@@ -21,11 +21,16 @@ struct WordGroup {
   const WordOffset* offsets;
 };
 
-// Group 3 (images 42..48) is loaded but never drawn.
+template <size_t N>
+constexpr WordGroup Group(int firstImage, Cue cue, float spacing, const WordOffset (&offsets)[N]) {
+  return {firstImage, static_cast<int>(N), static_cast<float>(CUE_TIMES[cue]), spacing, offsets};
+}
+
+// Group 3 is loaded but never drawn.
 const WordGroup WORD_GROUPS[] = {
-    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, wordOffsets1},
-    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, wordOffsets2},
-    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, wordOffsets4},
+    Group(WORD_GROUP_1_FIRST, CUE_WORDS, 0.4f, wordOffsets1),
+    Group(WORD_GROUP_2_FIRST, CUE_SECOND_WORDS, 0.4f, wordOffsets2),
+    Group(WORD_GROUP_4_FIRST, CUE_THIRD_WORDS, 0.42f, wordOffsets4),
 };
 
 }  // namespace

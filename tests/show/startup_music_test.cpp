@@ -28,7 +28,7 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
   std::vector<PackEntry> entries;
   ASSERT_TRUE(ParsePack(ReadBytes(showtest::ContentDir() + "/" + PACK_PATH), &entries));
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
   ASSERT_EQ(workStack.count, MANIFEST_SIZE);
   for (int i = 0; i < MANIFEST_SIZE; ++i) {
@@ -51,15 +51,18 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
     ASSERT_EQ(image->height, want.height) << i << " " << manifest[i].path;
     EXPECT_EQ(std::memcmp(image->pixels, want.pixels, static_cast<size_t>(want.pixelCount) * 4), 0)
         << "image " << i << " is not " << manifest[i].path;
-    const bool word = i >= WORD_GROUP_1_FIRST && i < 69;
+    const bool word = i >= WORD_GROUP_1_FIRST && i < IMAGE_FAREWELL;
     EXPECT_EQ(image->drawMode, word ? DRAW_ADD : want.drawMode) << i << " " << manifest[i].path;
   }
-  EXPECT_STREQ(manifest[5].path, "data/title.png");
-  EXPECT_STREQ(manifest[69].path, "data/seeyou.png");
-  EXPECT_STREQ(manifest[70].path, "data/loading.png");
-  EXPECT_STREQ(manifest[12].path, "data/hello.png");
-  EXPECT_STREQ(manifest[22].path, "data/borvindalesk.png");
-  EXPECT_STREQ(manifest[68].path, "data/20005.png");
+  EXPECT_STREQ(manifest[IMAGE_TITLE].path, "data/title.png");
+  EXPECT_STREQ(manifest[IMAGE_FAREWELL].path, "data/seeyou.png");
+  EXPECT_STREQ(manifest[IMAGE_LOADING].path, "data/loading.png");
+  // Every word, group after group, at the image after the one before.
+  int image = WORD_GROUP_1_FIRST;
+  for (const WordList& list : WORD_LISTS)
+    for (int i = 0; i < list.count; ++i, ++image)
+      EXPECT_EQ(manifest[image].path, "data/" + std::string(list.words[i]) + ".png") << image;
+  EXPECT_EQ(image, IMAGE_FAREWELL);
   EXPECT_GT(spiky.faceCount, 0) << "the mesh stays loaded";
 }
 
