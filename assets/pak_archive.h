@@ -77,9 +77,11 @@ std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size);
 // the pack's name: "entry 3 \"../x\" does not lie inside data/; skipped".
 std::string DescribePakEntry(const PakEntry& entry, int index);
 
+// The folder the pack unpacks into: every name written begins with it and a slash.
+constexpr char DATA_DIR[] = "data";
+
 struct PakArchive {
   std::vector<std::string> names;  // every file this run created, in pack order ("data/...")
-  int32_t count = 0;               // names.size()
   // How long Extract waits for another program that holds "data" before refusing.
   int lockWaitMilliseconds = 20000;
 
