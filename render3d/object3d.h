@@ -3,7 +3,8 @@
 // the pipeline's worst case (near clipping makes at most two triangles of a face, screen clipping
 // at most seven points of a triangle), so that rendering only fills arrays.
 //
-//   object3d.cpp    records, setters and the ASE loader
+//   object3d.cpp    records, setters and the work buffers
+//   ase_loader.cpp  LoadAse and ParseAse
 //   pipeline.cpp    Render and Project
 //   draw_modes.cpp  the ClipPolygon draw modes
 #pragma once
@@ -175,6 +176,10 @@ struct Object3D {
 
   void Render(LayerStack& layers, int target, int textureIndex, int spriteIndex);
   void Project(Vector3 point, ScreenVertex centre, int index);
+
+  // For the loader: the mesh's lists emptied, and the pipeline's buffers sized for faceCount.
+  void ClearMesh();
+  void AllocateFrameBuffers();
 };
 
 // Upper bounds of a mesh: faces address vertices with 16 bits, and a closed mesh has about
