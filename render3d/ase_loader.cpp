@@ -136,34 +136,46 @@ CountResult ReadListCount(AseReader& in, const char* keyword, long long limit, l
   return CountResult::OK;
 }
 
-void ReadVertexList(AseReader& in, Object3D& o, const char* name) {
+// Each list: the rest of its keyword's line, then one line per entry, handed to entry(i, line)
+// until count lines or the end of the file.
+template <typename Entry>
+void ReadEntryLines(AseReader& in, int count, Entry entry) {
   char line[TOKEN_SIZE];
-  char word[TOKEN_SIZE];
   in.SkipLine();
-  for (int i = 0; i < o.vertexCount; ++i) {
+  for (int i = 0; i < count; ++i) {
     if (!in.ReadLine(line)) break;
-    o.vertices[i].w = 1.0f;
-    int k = 0;
-    if (std::sscanf(line, "%127s %i", word, &k) != 2 || k < 0 || k >= o.vertexCount) {
-      std::fprintf(stderr, "%s: vertex line \"%s\" names no vertex of the %d; ignored\n", name, line, o.vertexCount);
-      continue;
-    }
-    Vector3& v = o.vertices[k];
-    std::sscanf(line, "%127s %i %f %f %f", word, &k, &v.x, &v.y, &v.z);
+    entry(i, line);
   }
 }
 
-void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
-  char line[TOKEN_SIZE];
+// The index after a line's first word, when it is one of the count entries of its list.
+bool LineIndex(const char* line, int count, int* k) {
   char word[TOKEN_SIZE];
-  in.SkipLine();
-  for (int i = 0; i < o.faceCount; ++i) {
-    if (!in.ReadLine(line)) break;
+  return std::sscanf(line, "%127s %i", word, k) == 2 && *k >= 0 && *k < count;
+}
+
+void ReadVertexList(AseReader& in, Object3D& o, const char* name) {
+  ReadEntryLines(in, o.vertexCount, [&](int i, const char* line) {
+    o.vertices[i].w = 1.0f;
     int k = 0;
-    if (std::sscanf(line, "%127s %i", word, &k) != 2 || k < 0 || k >= o.faceCount) {
-      std::fprintf(stderr, "%s: face line \"%s\" names no face of the %d; ignored\n", name, line, o.faceCount);
-      continue;
+    if (!LineIndex(line, o.vertexCount, &k)) {
+      std::fprintf(stderr, "%s: vertex line \"%s\" names no vertex of the %d; ignored\n", name, line, o.vertexCount);
+      return;
     }
+    char word[TOKEN_SIZE];
+    Vector3& v = o.vertices[k];
+    std::sscanf(line, "%127s %i %f %f %f", word, &k, &v.x, &v.y, &v.z);
+  });
+}
+
+void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
+  ReadEntryLines(in, o.faceCount, [&](int, const char* line) {
+    int k = 0;
+    if (!LineIndex(line, o.faceCount, &k)) {
+      std::fprintf(stderr, "%s: face line \"%s\" names no face of the %d; ignored\n", name, line, o.faceCount);
+      return;
+    }
+    char word[TOKEN_SIZE];
     MeshFace& f = o.faces[k];
     int a = f.a, b = f.b, c = f.c, ab = f.ab, bc = f.bc, ca = f.ca;
     std::sscanf(line, "%127s %i:    A: %i B: %i C: %i AB: %i BC: %i CA: %i", word, &k, &a, &b, &c, &ab, &bc, &ca);
@@ -172,7 +184,7 @@ void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
     if (a16 >= o.vertexCount || b16 >= o.vertexCount || c16 >= o.vertexCount) {
       std::fprintf(stderr, "%s: face line \"%s\" names a vertex outside the %d; ignored\n", name, line,
                    o.vertexCount);
-      continue;
+      return;
     }
     f.a = a16;
     f.b = b16;
@@ -180,32 +192,26 @@ void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
     f.ab = static_cast<uint8_t>(ab);
     f.bc = static_cast<uint8_t>(bc);
     f.ca = static_cast<uint8_t>(ca);
-  }
+  });
 }
 
 // Texture vertices and texture faces are stored in file order; the index on a line is ignored.
 void ReadTextureVertexList(AseReader& in, Object3D& o) {
-  char line[TOKEN_SIZE];
-  char word[TOKEN_SIZE];
-  in.SkipLine();
-  for (int i = 0; i < o.textureVertexCount; ++i) {
-    if (!in.ReadLine(line)) break;
+  ReadEntryLines(in, o.textureVertexCount, [&](int i, const char* line) {
+    char word[TOKEN_SIZE];
     int k = 0;
     TextureVertex& t = o.textureVertices[i];
     std::sscanf(line, "%127s %i %f %f %f", word, &k, &t.u, &t.v, &t.w);
-  }
+  });
 }
 
 void ReadTextureFaceList(AseReader& in, Object3D& o, const char* name) {
-  char line[TOKEN_SIZE];
-  char word[TOKEN_SIZE];
-  in.SkipLine();
-  for (int i = 0; i < o.textureFaceCount; ++i) {
-    if (!in.ReadLine(line)) break;
+  ReadEntryLines(in, o.textureFaceCount, [&](int i, const char* line) {
     if (i >= o.faceCount) {
       std::fprintf(stderr, "%s: texture face line \"%s\" is past the %d faces; ignored\n", name, line, o.faceCount);
-      continue;
+      return;
     }
+    char word[TOKEN_SIZE];
     MeshFace& f = o.faces[i];
     int k = 0, ta = f.ta, tb = f.tb, tc = f.tc;
     std::sscanf(line, "%127s %i %i %i %i", word, &k, &ta, &tb, &tc);
@@ -213,12 +219,12 @@ void ReadTextureFaceList(AseReader& in, Object3D& o, const char* name) {
     if (ta < 0 || ta >= n || tb < 0 || tb >= n || tc < 0 || tc >= n) {
       std::fprintf(stderr, "%s: texture face line \"%s\" names a texture vertex outside the %d; ignored\n", name,
                    line, n);
-      continue;
+      return;
     }
     f.ta = ta;
     f.tb = tb;
     f.tc = tc;
-  }
+  });
 }
 
 // u, v in 0..1 become 0..255 by trunc(u * 255) AND 0xFF: 1.0 gives 255, 1.2 wraps to 50, -0.1 to 231.
@@ -280,7 +286,7 @@ void Object3D::LoadAse(const char* path) {
     // that the start-up does not decide. The cause goes to stderr beside it.
     MessageBoxA(nullptr, "The ASE file could not be opened!", "ERROR", MB_OK);
     std::fprintf(stderr, "%s: %s\n", path, reason.c_str());
-    ParseAse("", 0, path);
+    (void)ParseAse("", 0, path);  // no bytes: the empty mesh, refused as such
     return;
   }
   if (!ParseAse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), path, &reason))

@@ -167,7 +167,7 @@ struct Object3D {
   // The parser behind LoadAse, on the file's bytes; name labels the warnings about single
   // lines (on stderr). False with *reason when the mesh is left empty: a count that is not a
   // number, is above its limit or above what the bytes after it can hold, or no faces at all.
-  bool ParseAse(const char* text, size_t size, const char* name, std::string* reason = nullptr);
+  [[nodiscard]] bool ParseAse(const char* text, size_t size, const char* name, std::string* reason = nullptr);
   void SetFov(float degrees);
   void SetRenderMode(int mode, int colour);
   void ResetTransform() { transform.SetIdentity(); }

@@ -367,7 +367,7 @@ void KillDuringExtraction(int files) {
       for (;;) pause();
     };
     PakArchive pak;
-    pak.Extract("data.pak");
+    (void)pak.Extract("data.pak");
     _exit(3);  // never reached while the hook holds it
   }
   close(ready[1]);
