@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/main_loop.h"
-#include "app/manifest.h"
+#include "app/show_constants.h"
 
 namespace {
 
@@ -56,19 +57,17 @@ LineReading ReadLine(const uint32_t* canvas, const TextLine& line, int shift) {
 FactReadability::FactReadability() {
   const char* const facts[] = {EVENT_NAME,      EVENT_EDITION, EVENT_FIRST_DAY, EVENT_LAST_DAY,
                                EVENT_MONTH,     EVENT_YEAR,    EVENT_TOWN,      EVENT_REGION};
-  ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
-  BuildManifest(manifest, wordPaths);
-  for (int i = 0; i < MANIFEST_SIZE; ++i) {
-    if (!manifest[i].word) continue;
-    for (const char* fact : facts)
-      if (std::string(manifest[i].path) == std::string(DATA_DIR) + "/" + fact + ".png") {
-        FactWordReport r;
-        r.image = i;
-        r.word = fact;
-        words_.push_back(r);
-      }
-  }
+  const int firsts[] = {WORD_GROUP_1_FIRST, WORD_GROUP_2_FIRST, WORD_GROUP_3_FIRST, WORD_GROUP_4_FIRST};
+  static_assert(std::size(firsts) == std::size(WORD_LISTS));
+  for (size_t g = 0; g < std::size(WORD_LISTS); ++g)
+    for (int i = 0; i < WORD_LISTS[g].count; ++i)
+      for (const char* fact : facts)
+        if (std::string(WORD_LISTS[g].words[i]) == fact) {
+          FactWordReport r;
+          r.image = firsts[g] + i;
+          r.word = fact;
+          words_.push_back(r);
+        }
   pictures_.resize(words_.size());
 }
 
