@@ -122,7 +122,7 @@ constexpr const char* EVENT_TOWN = "vorl";
 constexpr const char* EVENT_REGION = "quarne";
 // The competitions, as the competitions picture lists them (three lines of two).
 constexpr const char* EVENT_COMPETITIONS[3] = {"demo + music", "intro 64k + 4k", "graphics + wild"};
-// The facts picture's lines, top to bottom: every fact above, the name first in size.
+// The facts picture's lines, top to bottom: every fact above, the name with the year.
 constexpr const char* FACTS_LINES[4] = {"the 10th edition", "borvindalesk 20005", "vorl quarne",
                                         "11th - 13th november"};
 // EVENT_NAME + " " + EVENT_YEAR + " invitation" (checked by the manifest tests).

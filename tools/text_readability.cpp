@@ -4,7 +4,7 @@
 //   text_readability [--fps N] [--dump DIR] [--at T]... [--frames]
 // --dump DIR with --at T writes the 320x200 canvas nearest each time T as DIR/t<T>.ppm (for a
 // contact sheet, scripts/readability-sheet.sh) and prints "dump <file> <t> s: <verdicts>";
-// --frames prints every measured frame's contrast/clarity per line, + where it reads.
+// --frames prints every measured frame's contrast/clarity per line and fact word, + where it reads.
 //
 // The measure. Each picture is split into its lines (tools/text_lines.h): bands of rows holding
 // letter pixels (luminance >= 128; glows and decoration stay below it). Per line, "letters" are
@@ -58,13 +58,15 @@ std::vector<int> LumaOf(const uint32_t* pixels) {
 const char USAGE[] =
     "usage: text_readability [--fps N] [--dump DIR] [--at T]... [--frames]\n"
     "\n"
-    "Runs the show headless and reports, per picture of text, how long each line can be read.\n"
+    "Runs the show headless and reports, per picture of text, how long each line can be read;\n"
+    "then, for each fact word of the zooming text, the share of its display in which it reads\n"
+    "and any white flash while it is on the canvas, and when the facts picture first reads.\n"
     "Run it in the folder holding data.pak and the soundtrack (build/show).\n"
     "\n"
     "  --fps N      frames per second of the run, 1 to 240. Default 30\n"
     "  --dump DIR   with --at: write the canvas nearest each time as DIR/t<T>.ppm\n"
     "  --at T       a show time in seconds to dump (repeatable)\n"
-    "  --frames     print every measured frame's contrast and clarity\n"
+    "  --frames     print every measured frame's contrast and clarity (lines and fact words)\n"
     "  --help       this text; --version the version\n";
 
 }  // namespace
