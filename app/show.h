@@ -59,5 +59,5 @@ struct RunHooks {
 void RunShow(int fullscreen, const RunHooks& hooks);
 
 // The music wound down like a stopping tape and the audio library released (waiting through
-// wait; null means Sleep), then the clock's end stamp.
+// wait; null means Sleep).
 void EndSequence(void (*wait)(uint32_t milliseconds));

@@ -101,7 +101,6 @@ constexpr double LOGO_END_TIME = 14 * SHOW_PI;
 // ---- Files ----------------------------------------------------------------------------
 constexpr const char* PACK_PATH = "data.pak";
 constexpr const char* MUSIC_PATH = "dralvenk - quenthrix.mp3";
-constexpr const char* DATA_DIR = "data";  // where the pack is unpacked during start-up
 constexpr const char* MESH_PATH = "data/spiky.ASE";
 constexpr const char* LOGO_PICTURE = "data/mirtalo.png";
 constexpr const char* TITLE_PICTURE = "data/title.png";

@@ -115,5 +115,4 @@ void RunShow(int fullscreen, const RunHooks& hooks) {
 
 void EndSequence(void (*wait)(uint32_t milliseconds)) {
   music.FadeOutAndFree(wait ? wait : Sleep);
-  DemoClock::StampEnd("output.ytx");
 }
