@@ -27,6 +27,7 @@
 #include "assets/picture_loader.h"
 #include "display/gl_window.h"
 #include "platform/counter.h"
+#include "platform/ddraw.h"
 #include "platform/frame_fit.h"
 #include "tools/fnv1a.h"
 #include "tools/gentle_frames.h"
@@ -34,6 +35,7 @@
 #include "web/pixel_hash.h"
 
 void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
+void WebScreenBlitted(uint32_t* pixels, int width, int height);  // ddraw_web.cpp
 
 namespace {
 
@@ -181,6 +183,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   } else {
     CounterUseClock(AudioClock, 1000000);
   }
+  DirectDrawOnScreenBlit(WebScreenBlitted);
   StartUp(0);
   phase = PHASE_LOADING;
 }
@@ -210,7 +213,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebSetGentle(int on) {
   }
 }
 
-// The presentation's last step before the page sees a frame (ddraw_web.cpp): the primary's
+// The presentation's last step before the page sees a frame (WebScreenBlitted): the primary's
 // 640x480 pixels, made gentle in place when asked for. Their time is the audio clock's, or in
 // fixed step the frame's show time, so a second of flashes is a second of the viewer's.
 void WebFinishFrame(uint32_t* pixels) {

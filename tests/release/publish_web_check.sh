@@ -11,6 +11,10 @@ files=(index.html show.js bench.js intro.js intro.wasm intro.wasm.gz data.pak da
 for f in "${files[@]}"; do
   echo "$f" >"$build/dist/$f"
 done
+# The page's further scripts are the ones its index.html loads.
+printf '<script src="bench.js"></script>\n<script src="part.js"></script>\n' >"$build/dist/index.html"
+echo part.js >"$build/dist/part.js"
+files+=(part.js)
 cd "$REL_TMP/work"
 
 bash "$script" site "$build" >out 2>err || fail "a relative destination failed: $(cat err)"
