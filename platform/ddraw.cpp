@@ -117,48 +117,38 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   const bool isPrimary = (desc->dwFlags & DDSD_CAPS) && (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
-  IDirectDrawSurface* surface = new IDirectDrawSurface();
-  surface->owner = state;
-  surface->primary = isPrimary;
-
-  if (isPrimary) {
-    if (state->face != nullptr) {
-      const HRESULT made = state->face->createPrimary(state, surface);
-      if (made != DD_OK) {
-        delete surface;
-        return made;
-      }
-    } else {
-      surface->width = MEMORY_SCREEN_W;
-      surface->height = MEMORY_SCREEN_H;
-      surface->pitch = MEMORY_SCREEN_W * 4;
-      surface->memory = AllocateSurfaceMemory(MEMORY_SCREEN_W * MEMORY_SCREEN_H);
-      memoryPrimary = surface;
-    }
-    state->primary = surface;
-    *out = surface;
-    return DD_OK;
-  }
-
-  if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 || desc->dwHeight == 0 ||
-      desc->dwWidth > 16384 || desc->dwHeight > 16384) {
-    delete surface;
+  if (!isPrimary && (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 ||
+                     desc->dwHeight == 0 || desc->dwWidth > 16384 || desc->dwHeight > 16384)) {
     lastError = "off-screen surface needs a width and a height";
     return DDERR_INVALIDPARAMS;
   }
-  surface->width = static_cast<int>(desc->dwWidth);
-  surface->height = static_cast<int>(desc->dwHeight);
+  IDirectDrawSurface* surface = new IDirectDrawSurface();
+  surface->owner = state;
+  surface->primary = isPrimary;
+  if (!isPrimary) {
+    surface->width = static_cast<int>(desc->dwWidth);
+    surface->height = static_cast<int>(desc->dwHeight);
+  }
+
   if (state->face != nullptr) {
-    const HRESULT made = state->face->createFrame(state, surface);
+    const HRESULT made =
+        isPrimary ? state->face->createPrimary(state, surface) : state->face->createFrame(state, surface);
     if (made != DD_OK) {
       delete surface;
       return made;
     }
+  } else if (isPrimary) {
+    surface->width = MEMORY_SCREEN_W;
+    surface->height = MEMORY_SCREEN_H;
+    surface->pitch = MEMORY_SCREEN_W * 4;
+    surface->memory = AllocateSurfaceMemory(MEMORY_SCREEN_W * MEMORY_SCREEN_H);
+    memoryPrimary = surface;
   } else {
     // Rows padded, so that a copy that ignores the pitch shows.
     surface->pitch = (surface->width + MEMORY_ROW_PADDING) * 4;
     surface->memory = AllocateSurfaceMemory(static_cast<size_t>(surface->pitch / 4) * surface->height);
   }
+  if (isPrimary) state->primary = surface;
   *out = surface;
   return DD_OK;
 }
