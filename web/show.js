@@ -11,8 +11,9 @@
 // "done" in the test modes (page.js, test_modes.js).
 'use strict';
 
-const MUSIC_NAME = 'dralvenk - quenthrix.mp3';
-const PACK_NAME = 'data.pak';
+// The show's two files, named in index.html by the build from the show's constants.
+const MUSIC_NAME = document.body.dataset.music;
+const PACK_NAME = document.body.dataset.pack;
 
 // The program's side of the page: what the show's web platform calls (Module.*) and how
 // emscripten gets the program's code.
