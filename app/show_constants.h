@@ -1,5 +1,6 @@
-// The show's fixed facts in one place: the cue times that picture and music share, the work
-// stack's image indices, the file names, and the event the invitation is for. The timeline,
+// The show's fixed facts in one place: the cue times that picture and music share and the
+// moments that hang off them, the file names, the event the invitation is for, its words, and
+// the work stack's image indices. The timeline,
 // its blocks, the manifest, the content builder and the tests all read them from here, so a
 // moved cue moves the pictures and the soundtrack together.
 #pragma once
@@ -29,10 +30,10 @@ constexpr float END_TIME = 90.0f;
 
 // ---- Moments that hang off a cue ------------------------------------------------------------
 // Every other time of the timeline, its blocks, the slides and the music's fade, written from
-// the cue (or the flash, or the end) it belongs to: moving a cue moves all of them. Each
-// offset was chosen so that the sum is the very double the show was tuned with (33.1 - 0.6
-// rounds to 32.5, 44.5 - 3.5 is 41 exactly); an offset with no exact sum is taken from a
-// neighbouring cue instead. A white flash marks a cue for one second from the cue on.
+// the cue (or the flash, or the end) it belongs to: moving a cue moves all of them (the word
+// groups start at their cues too). Each sum was checked to be the very double the show was
+// tuned with (33.1 - 0.6 rounds to 32.5, 44.5 - 3.5 is 41 exactly). A white flash marks a cue
+// for one second from the cue on.
 constexpr double CUE_FLASH_LENGTH = 1.0;
 
 // The ball: a second of outlines, then filled; the picture slides up from 0.4 s after the cue

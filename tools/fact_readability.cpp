@@ -54,7 +54,7 @@ LineReading ReadLine(const uint32_t* canvas, const TextLine& line, int shift) {
   return best;
 }
 
-FactReadability::FactReadability() {
+FactReadability::FactReadability(LayerStack& workStack) : stack_(workStack) {
   const char* const facts[] = {EVENT_NAME,      EVENT_EDITION, EVENT_FIRST_DAY, EVENT_LAST_DAY,
                                EVENT_MONTH,     EVENT_YEAR,    EVENT_TOWN,      EVENT_REGION};
   const int firsts[] = {WORD_GROUP_1_FIRST, WORD_GROUP_2_FIRST, WORD_GROUP_3_FIRST, WORD_GROUP_4_FIRST};
@@ -75,13 +75,13 @@ FactReadability::~FactReadability() { Detach(); }
 
 void FactReadability::Attach() {
   attached = this;
-  workStack.trace = Forward;
+  stack_.trace = Forward;
 }
 
 void FactReadability::Detach() {
   if (attached != this) return;
   attached = nullptr;
-  workStack.trace = nullptr;
+  stack_.trace = nullptr;
 }
 
 void FactReadability::Record(const LayerCall& call) { calls_.push_back(call); }
@@ -91,9 +91,9 @@ void FactReadability::Load() {
   for (size_t k = 0; k < words_.size(); ++k) {
     const int image = words_[k].image;
     WordPicture& p = pictures_[k];
-    p.width = workStack.Width(image);
-    p.height = workStack.Height(image);
-    const std::vector<int> luma = LumaOf(workStack.Pixels(image), p.width * p.height);
+    p.width = stack_.Width(image);
+    p.height = stack_.Height(image);
+    const std::vector<int> luma = LumaOf(stack_.Pixels(image), p.width * p.height);
     const int brightest = luma.empty() ? 0 : *std::max_element(luma.begin(), luma.end());
     p.letter.assign(luma.size(), 0);
     p.letterTop = p.height;
@@ -108,7 +108,7 @@ void FactReadability::Load() {
       }
     }
   }
-  factsLines_ = FindTextLines(LumaOf(workStack.Pixels(IMAGE_FACTS), W * H), W, H);
+  factsLines_ = FindTextLines(LumaOf(stack_.Pixels(IMAGE_FACTS), W * H), W, H);
 }
 
 // The sprite's pixels where DrawSpriteScaled puts them: the same origin, steps and index-only

@@ -52,12 +52,14 @@ struct FactWordReport {
 
 class FactReadability {
  public:
-  // The fact words' images are found from the manifest; the pictures are read from the work
-  // stack at the first frame, so create this before or after start-up alike.
-  FactReadability();
+  // The fact words' images are found from the word lists; their pictures and the facts
+  // picture are read from the show's work stack at the first frame, so create this before or
+  // after start-up alike.
+  explicit FactReadability(LayerStack& workStack);
   ~FactReadability();
 
-  // Points the work stack's trace at this measure (one at a time) until Detach or the end.
+  // Points the work stack's trace at this measure (one measure at a time) until Detach or the
+  // end.
   void Attach();
   void Detach();
   // For a caller that owns the trace: pass on every traced call of the frame being composed.
@@ -85,6 +87,7 @@ class FactReadability {
   void Load();
   LineReading ReadWord(const uint32_t* canvas, const LayerCall& call, const WordPicture& p) const;
 
+  LayerStack& stack_;
   bool loaded_ = false;
   std::vector<FactWordReport> words_;
   std::vector<WordPicture> pictures_;  // one per word report

@@ -29,9 +29,9 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/runner/headless_show.h"
 #include "app/show_constants.h"
 #include "launch/command_line.h"
-#include "tools/headless_show.h"
 #include "tools/fact_readability.h"
 #include "tools/text_lines.h"
 
@@ -107,7 +107,8 @@ int main(int argc, char** argv) {
   for (double t : dumpTimes) dumpAt[static_cast<int>(std::lround(t * options.fps))] = t;
   const double frameSeconds = 1.0 / options.fps;
 
-  FactReadability facts;
+  ShowState show;
+  FactReadability facts(show.workStack);
   facts.Attach();
   if (frames) facts.PrintFrames(stdout);
   options.onFrame = [&](const HeadlessFrame& f) {
@@ -115,7 +116,7 @@ int main(int argc, char** argv) {
     if (!f.loading) facts.Frame(f.time, f.canvas, frameSeconds);
     if (shown[0].lines.empty())
       for (Shown& s : shown) {
-        s.lines = FindTextLines(LumaOf(workStack.Pixels(s.slot)), W, H);
+        s.lines = FindTextLines(LumaOf(show.workStack.Pixels(s.slot)), W, H);
         s.lineSeconds.assign(s.lines.size(), 0.0);
       }
     const double t = f.time;
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     }
     return f.time < FAREWELL_GONE_TIME;
   };
-  RunHeadlessShow(options);
+  RunHeadlessShow(show, options);
   facts.Detach();
 
   for (const Shown& s : shown) {

@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "app/manifest.h"
+#include "app/runner/fnv1a.h"
+#include "app/runner/show_schedule.h"
 #include "assets/picture_loader.h"
 #include "content/built_content.h"
 #include "show/show_support.h"
-#include "tools/fnv1a.h"
-#include "tools/show_schedule.h"
 
 namespace {
 
@@ -109,7 +109,9 @@ TEST(CaptureFrame, IsTheHarnessFrameAtThatTime) {
     const Image image = LoadPng(dir.path / "f.png");
     ASSERT_EQ(image.width, 640);
     ASSERT_EQ(image.height, 480);
-    EXPECT_EQ(Hex(Fnv1a(image.pixels, 640 * 480)), GoldenFrameHash(index));
+    EXPECT_EQ(Hex(Fnv1a(image.pixels, 640 * 480)), GoldenFrameHash(index))
+        << "the capture differs from the golden frame; if GoldenFrames fails too and the change of the picture "
+           "is intended, regenerate them as tests/show/golden_frames.txt says";
   }
 
   const RunResult r =
@@ -237,7 +239,9 @@ TEST(CaptureVideo, FractionalRateKeepsSoundAndFramesEqualOverTheWholeShow) {
   EXPECT_LT(rate.Seconds(frames - LoadingFrames(rate) - MainLoopFrames(rate)), 1.0);
   EXPECT_EQ(WavFrames(dir.path / "all/sound.wav"), SamplesBefore(frames, rate));
   const std::string sound = FileText(dir.path / "all/sound.wav");
-  EXPECT_EQ(Hex(Fnv1a(FNV1A_START, sound.data(), sound.size())), Hex(GOLDEN_SOUND));
+  EXPECT_EQ(Hex(Fnv1a(FNV1A_START, sound.data(), sound.size())), Hex(GOLDEN_SOUND))
+      << "the captured sound changed; if the soundtrack or a cue was changed on purpose, regenerate GOLDEN_SOUND "
+         "as the comment above it says";
 }
 
 // A contact sheet of the first six seconds: the loading at -2 s, 0 s and 5 s in one row, each
