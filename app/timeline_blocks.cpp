@@ -5,6 +5,7 @@
 #include "app/main_loop.h"
 #include "app/manifest.h"
 #include "app/show.h"
+#include "app/word_pops.h"
 #include "imaging/trig.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
@@ -13,20 +14,8 @@ namespace {
 
 inline int Trunc(double v) { return static_cast<int>(v); }
 
-struct WordGroup {
-  int firstImage;
-  int words;
-  float start;    // seconds
-  float spacing;  // seconds between two words
-  const WordOffset* offsets;
-};
-
-// Group 3 (images 42..48) is loaded but never drawn.
-const WordGroup WORD_GROUPS[] = {
-    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, wordOffsets1},
-    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, wordOffsets2},
-    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, wordOffsets4},
-};
+// Each drawn word group's offsets from the canvas centre, in WORD_POPS's order.
+const WordOffset* const WORD_OFFSETS[WORD_GROUP_COUNT] = {wordOffsets1, wordOffsets2, wordOffsets4};
 
 }  // namespace
 
@@ -59,13 +48,16 @@ void Block3D(float time) {
 }
 
 void BlockWordsAndStars(float t) {
-  for (const WordGroup& g : WORD_GROUPS)
+  for (int k = 0; k < WORD_GROUP_COUNT; ++k) {
+    const WordPops& g = WORD_POPS[k];
+    const WordOffset* offsets = WORD_OFFSETS[k];
     for (int i = 0; i < g.words; ++i) {
-      const float start = g.start + static_cast<float>(i) * g.spacing;
+      const float start = g.PopTime(i);
       if (t >= start)
-        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + g.offsets[i].dx, 100 + g.offsets[i].dy,
+        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + offsets[i].dx, 100 + offsets[i].dy,
                                    10.0f - (t - start) * 50.0f, 255);
     }
+  }
 
   const double td = t;
   const int range = td >= 72.5 ? 64 : 32;

@@ -9,7 +9,7 @@
 #include "app/manifest.h"
 #include "content/built_content.h"
 #include "content/song.h"
-#include "content/soundtrack_analysis.h"
+#include "tools/soundtrack_analysis.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "content/soundtrack_analysis.h"
+#include "tools/soundtrack_analysis.h"
 
 #include <mpg123.h>
 
@@ -9,7 +9,10 @@
 std::string DecodeMp3(const std::string& path, DecodedTrack* out) {
   mpg123_init();
   int err = 0;
-  mpg123_handle* mh = mpg123_new(nullptr, &err);
+  // The show's own decoder (the portable one, platform/bass_decode.cpp), so the samples and
+  // every measure of them are the same on every processor.
+  mpg123_handle* mh = mpg123_new("generic", &err);
+  if (!mh) mh = mpg123_new(nullptr, &err);
   if (!mh) return "mpg123_new failed";
   mpg123_format_none(mh);
   mpg123_format(mh, 44100, MPG123_STEREO | MPG123_MONO, MPG123_ENC_FLOAT_32);
@@ -164,4 +167,112 @@ double PeakIn(const DecodedTrack& track, double from, double to) {
   double peak = 0;
   for (size_t i = a; i < b; ++i) peak = std::max(peak, static_cast<double>(std::fabs(track.samples[i])));
   return peak;
+}
+
+namespace {
+
+constexpr int BAND_WINDOW = 2048;
+constexpr int BAND_HOP = 128;
+constexpr int BAND_COUNT = 40;
+constexpr double BAND_LOW_HZ = 40.0, BAND_HIGH_HZ = 16000.0;
+// Levels are A-weighted dB of a full-scale sine's band (0 dB), floored at -60 dB.
+constexpr double BAND_FLOOR_DB = -60.0;
+
+// The A-weighting curve's gain at f Hz (1 at 1 kHz).
+double AWeight(double f) {
+  const double f2 = f * f;
+  const double ra = 12194.0 * 12194.0 * f2 * f2 /
+                    ((f2 + 20.6 * 20.6) * std::sqrt((f2 + 107.7 * 107.7) * (f2 + 737.9 * 737.9)) * (f2 + 12194.0 * 12194.0));
+  return ra * std::pow(10.0, 2.0 / 20.0);
+}
+
+}  // namespace
+
+OnsetCurve BandOnsets(const std::vector<float>& mono, long rate) {
+  OnsetCurve curve;
+  curve.hopSeconds = static_cast<double>(BAND_HOP) / rate;
+  curve.firstSeconds = static_cast<double>(BAND_WINDOW / 2) / rate;
+  if (mono.size() < BAND_WINDOW) return curve;
+  // Band k covers the bins from edge k to edge k + 1, the edges log-spaced; a band narrower than
+  // a bin takes the bin its centre falls in.
+  std::vector<int> first(BAND_COUNT), last(BAND_COUNT);
+  std::vector<double> weight(BAND_COUNT);
+  const double binHz = static_cast<double>(rate) / BAND_WINDOW;
+  for (int k = 0; k < BAND_COUNT; ++k) {
+    const double lo = BAND_LOW_HZ * std::pow(BAND_HIGH_HZ / BAND_LOW_HZ, static_cast<double>(k) / BAND_COUNT);
+    const double hi = BAND_LOW_HZ * std::pow(BAND_HIGH_HZ / BAND_LOW_HZ, static_cast<double>(k + 1) / BAND_COUNT);
+    first[k] = static_cast<int>(std::ceil(lo / binHz));
+    last[k] = static_cast<int>(std::ceil(hi / binHz)) - 1;
+    if (last[k] < first[k]) first[k] = last[k] = static_cast<int>(std::lround(std::sqrt(lo * hi) / binHz));
+    const double a = AWeight(std::sqrt(lo * hi));
+    weight[k] = a * a;
+  }
+  std::vector<double> hann(BAND_WINDOW);
+  for (int i = 0; i < BAND_WINDOW; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / BAND_WINDOW);
+  const double scale = 4.0 / BAND_WINDOW;  // a full-scale sine's bin: 1
+  const double floorPower = std::pow(10.0, BAND_FLOOR_DB / 10);
+  // The rise is taken against the frames 9 to 17 ms earlier (the highest of them): far enough
+  // back that a sound's own attack, spread over the window, counts in full, and near enough
+  // that a beat an eighth later is a new onset.
+  const int nearest = static_cast<int>(std::lround(0.009 * rate / BAND_HOP));
+  const int farthest = static_cast<int>(std::lround(0.017 * rate / BAND_HOP));
+  std::vector<std::vector<double>> levels;  // dB per band, per frame
+  std::vector<std::complex<double>> spectrum(BAND_WINDOW);
+  for (size_t at = 0; at + BAND_WINDOW <= mono.size(); at += BAND_HOP) {
+    for (int i = 0; i < BAND_WINDOW; ++i) spectrum[i] = mono[at + i] * hann[i];
+    Fft(spectrum);
+    std::vector<double> level(BAND_COUNT);
+    for (int k = 0; k < BAND_COUNT; ++k) {
+      double power = 0;
+      for (int b = first[k]; b <= last[k]; ++b) power += std::norm(spectrum[b] * scale);
+      level[k] = 10 * std::log10(power * weight[k] + floorPower);
+    }
+    const size_t n = levels.size();
+    double rise = 0;
+    if (n >= static_cast<size_t>(farthest))
+      for (int k = 0; k < BAND_COUNT; ++k) {
+        double before = -1e9;
+        for (int back = nearest; back <= farthest; ++back) before = std::max(before, levels[n - back][k]);
+        rise += std::max(0.0, level[k] - before);
+      }
+    levels.push_back(std::move(level));
+    curve.flux.push_back(rise);
+  }
+  return curve;
+}
+
+std::vector<double> PickOnsets(const OnsetCurve& curve) {
+  std::vector<double> onsets;
+  const std::vector<double>& v = curve.flux;
+  const long n = static_cast<long>(v.size());
+  auto frames = [&](double seconds) { return static_cast<long>(std::lround(seconds / curve.hopSeconds)); };
+  const long peakSpan = frames(ONSET_PEAK_SPAN), around = frames(ONSET_CONTEXT);
+  std::vector<double> window;
+  for (long i = 0; i < n; ++i) {
+    bool peak = v[i] > 0;
+    for (long j = std::max(0L, i - peakSpan); peak && j <= std::min(n - 1, i + peakSpan); ++j)
+      peak = v[j] < v[i] || (v[j] == v[i] && j >= i);
+    if (!peak) continue;
+    window.assign(v.begin() + std::max(0L, i - around), v.begin() + std::min(n, i + around + 1));
+    std::nth_element(window.begin(), window.begin() + window.size() / 2, window.end());
+    const double median = window[window.size() / 2];
+    const double strongest = *std::max_element(v.begin() + std::max(0L, i - 2 * around), v.begin() + std::min(n, i + 2 * around + 1));
+    if (v[i] >= ONSET_OVER_MEDIAN * median && v[i] >= ONSET_OF_STRONGEST * strongest) onsets.push_back(curve.TimeOf(i));
+  }
+  return onsets;
+}
+
+double NearestOnset(const std::vector<double>& onsets, double time) {
+  const auto after = std::lower_bound(onsets.begin(), onsets.end(), time);
+  double best = 1e9;
+  if (after != onsets.end()) best = *after;
+  if (after != onsets.begin() && time - *(after - 1) < std::fabs(best - time)) best = *(after - 1);
+  return best;
+}
+
+double FractionNear(const std::vector<double>& times, const std::vector<double>& onsets, double within) {
+  if (times.empty()) return 0;
+  size_t near = 0;
+  for (double t : times) near += std::fabs(NearestOnset(onsets, t) - t) <= within;
+  return static_cast<double>(near) / times.size();
 }
