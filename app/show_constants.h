@@ -26,6 +26,11 @@ constexpr double WHITE_FLASH_TIME = 22.0;
 // reaches 0, 12 s later: the soundtrack must have ended by MUSIC_STOP_TIME.
 constexpr double MUSIC_FADE_START = 53.5;
 constexpr double MUSIC_STOP_TIME = MUSIC_FADE_START + 12.0;
+// The closing's later changes of the picture: the facts start to fade out, and the canvas is
+// cleared to black (under the fading facts and then the credits). The music's closing hits
+// and its last chord fall on them.
+constexpr double FACTS_FADE_OUT_TIME = 55.5;
+constexpr double CANVAS_CLEAR_TIME = 60.0;
 // The timeline's pi, as written; 14 * SHOW_PI ends the logo's pulse (43.98229715026 s).
 constexpr double SHOW_PI = 3.14159265359;
 

@@ -27,6 +27,8 @@ constexpr double FACTS = CUE_TIMES[CUE_FACTS];
 constexpr double LAST_FLASH = CUE_TIMES[CUE_LAST_FLASH];
 constexpr double CLOSING_FADE = CUE_TIMES[CUE_CLOSING_FADE];
 constexpr double FLASH = WHITE_FLASH_TIME;
+constexpr double FACTS_FADE_OUT = FACTS_FADE_OUT_TIME;
+constexpr double CANVAS_CLEAR = CANVAS_CLEAR_TIME;
 
 inline int Trunc(double v) { return static_cast<int>(v); }
 
@@ -113,11 +115,11 @@ void ComposeFrame(float time) {
   if (t >= 51.5 && t < 62.5) s.SubtractScaled(C, SLOT_WHITE, Trunc((t - 51.5) * 21.25));          // 34
   if (t >= CLOSING_FADE && t < 60.5)                                                               // 35
     s.CrossFade(C, C, SLOT_BLACK, Trunc((t - CLOSING_FADE) * 31.875));
-  if (t >= 60.0 && t < 65.5) s.Clear(C, 0);                                                        // 36
+  if (t >= CANVAS_CLEAR && t < 65.5) s.Clear(C, 0);                                               // 36
   if (t >= FACTS && t < CLOSING_FADE)                                                              // 37
     s.AddScaled(C, IMAGE_FACTS, Trunc((t - FACTS) * 31.875));
-  if (t >= CLOSING_FADE && t < 55.5) s.AddScaled(C, IMAGE_FACTS, 255);                            // 38
-  if (t >= 55.5 && t < 65.5) s.AddScaled(C, IMAGE_FACTS, Trunc(255 - (t - 55.5) * 32));           // 39
+  if (t >= CLOSING_FADE && t < FACTS_FADE_OUT) s.AddScaled(C, IMAGE_FACTS, 255);                  // 38
+  if (t >= FACTS_FADE_OUT && t < 65.5) s.AddScaled(C, IMAGE_FACTS, Trunc(255 - (t - FACTS_FADE_OUT) * 32)); // 39
   if (t >= 61.5 && t < 68.5) s.AddScaled(C, IMAGE_CREDITS, Trunc((t - 61.5) * 64));               // 40
   if (t >= 68.5 && t < 72.5) s.AddScaled(C, IMAGE_CREDITS, Trunc(255 - (t - 68.5) * 64));         // 41
   if (t >= 72.5 && t < 80.5) s.AddScaled(C, IMAGE_FAREWELL, Trunc((t - 72.5) * 127.5));           // 42

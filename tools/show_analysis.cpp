@@ -7,7 +7,7 @@
 //     onset within 50 ms, per section, beside what onsets at random would score;
 //   - the picture's 10 largest frame-to-frame changes and the onset nearest each;
 //   - each section's level.
-//   show_analysis [--fps N] [--soundtrack FILE.mp3]
+//   show_analysis [--fps N] [--soundtrack FILE.mp3] [--details]
 // Run it in a folder that holds data.pak and the soundtrack (build/show).
 #include <algorithm>
 #include <cmath>
@@ -27,7 +27,7 @@ namespace {
 constexpr int W = 320, H = 200;
 
 const char USAGE[] =
-    "usage: show_analysis [--fps N] [--soundtrack FILE.mp3]\n"
+    "usage: show_analysis [--fps N] [--soundtrack FILE.mp3] [--details]\n"
     "\n"
     "Runs the show headless on a virtual clock with its soundtrack mixed offline and prints\n"
     "how music and picture meet: each cue's hit against the strongest other onset within a\n"
@@ -38,6 +38,7 @@ const char USAGE[] =
     "  --fps N                frames per second of the run, 10 to 240. Default 60\n"
     "  --soundtrack FILE.mp3  measure this soundtrack alone (no picture): the cues, pops and\n"
     "                         seconds against its onsets\n"
+    "  --details              also list every word pop and whole second with its nearest onsets\n"
     "  --help                 this text; --version the version\n";
 
 // A frame's change: the mean absolute difference of the canvas's channels from the frame
@@ -151,6 +152,20 @@ double PulseOf(const Picture& p, const ShowSection& s) {
 // other frames.
 constexpr double PULSE_SHOWN = 1.3;
 
+// Every pop and whole second with its nearest onset by each measure, * marking one farther than
+// NEAR_SECONDS.
+void PrintDetails(const SoundOnsets& sound) {
+  std::printf("Each word pop and whole second, the nearest onset's offset (ms) by the plain / band measure\n");
+  auto row = [&](const char* what, double t) {
+    const double plain = NearestOnset(sound.plainOnsets, t) - t, band = NearestOnset(sound.bandOnsets, t) - t;
+    std::printf("%-7s %7.3f  %+5.0f%s %+5.0f%s\n", what, t, 1000 * plain, std::fabs(plain) > NEAR_SECONDS ? "*" : " ",
+                1000 * band, std::fabs(band) > NEAR_SECONDS ? "*" : " ");
+  };
+  for (double t : WordPopTimes()) row("pop", t);
+  for (double t : WholeSeconds(0.5, MUSIC_STOP_TIME)) row("second", t);
+  std::printf("\n");
+}
+
 void PrintShares(const SoundOnsets& sound, const Picture* picture) {
   const std::vector<double> pops = WordPopTimes();
   std::printf("Word pops and whole-second pulses with an onset within %.0f ms (plain / band measure; chance:\n",
@@ -203,6 +218,32 @@ void PrintPictureChanges(const SoundOnsets& sound, const Picture& p) {
   std::printf("\n");
 }
 
+// The closing: the hit at each of the picture's changes against the strongest onset between
+// them (to a second after the last), and the picture's change there.
+void PrintClosing(const SoundOnsets& sound, const Picture* p) {
+  const std::vector<double> changes = ClosingChanges();
+  std::printf("The closing: hits on the picture's changes against the strongest onset elsewhere (%.1f-%.1f s)\n",
+              changes.front(), changes.back() + 1.0);
+  for (const OnsetCurve* curve : {&sound.plain, &sound.band}) {
+    const ClosingOnsets c = MeasureClosing(*curve);
+    std::printf("%-6s", curve == &sound.plain ? "plain" : "band");
+    for (size_t k = 0; k < changes.size(); ++k)
+      std::printf("  %.1f s: %.2fx", changes[k], c.rival > 0 ? c.atChanges[k].strength / c.rival : 0);
+    std::printf("  (of the onset at %.3f s)%s\n", c.rivalTime, Mark(c.WeakestRatio() >= HIT_RATIO_GOAL));
+  }
+  if (p) {
+    std::printf("picture change");
+    for (double c : changes) {
+      double most = 0;
+      for (size_t i = 0; i < p->times.size(); ++i)
+        if (std::fabs(p->times[i] - c) <= 0.05) most = std::max(most, p->changes[i]);
+      std::printf("  %.1f s: %.1f", c, most);
+    }
+    std::printf("\n");
+  }
+  std::printf("\n");
+}
+
 void PrintLevels(const DecodedTrack& track) {
   std::printf("Section levels (RMS dBFS)\n");
   for (const ShowSection& s : ShowSections()) {
@@ -212,6 +253,15 @@ void PrintLevels(const DecodedTrack& track) {
     else
       std::printf("%6.1f-%-6.1f %-15s %6.1f\n", s.from, s.to, s.name.c_str(), db);
   }
+  // The dynamics the content tests hold: the peak from the logo against the sections from the
+  // ball to it, and the breakdown of the facts against the peak.
+  const double before = RmsDb(track, CUE_TIMES[CUE_BALL], CUE_TIMES[CUE_LOGO] - 0.1);
+  const double peak = RmsDb(track, CUE_TIMES[CUE_LOGO], CUE_TIMES[CUE_FACTS]);
+  const double breakdown = RmsDb(track, CUE_TIMES[CUE_FACTS], CUE_TIMES[CUE_LAST_FLASH]);
+  const double seconds = static_cast<double>(track.samples.size()) / track.channels / track.rate;
+  std::printf("the peak section %.1f dB above the sections before it, the breakdown %.1f dB below the peak;\n"
+              "sample peak %.3f\n",
+              peak - before, peak - breakdown, PeakIn(track, 0, seconds));
 }
 
 }  // namespace
@@ -219,8 +269,9 @@ void PrintLevels(const DecodedTrack& track) {
 int main(int argc, char** argv) {
   int fps = 60;
   std::string soundtrack;
+  bool details = false;
   const ParsedArguments args =
-      ParseArgumentsOrExit("show_analysis", argc, argv, {{"--fps", true}, {"--soundtrack", true}}, USAGE);
+      ParseArgumentsOrExit("show_analysis", argc, argv, {{"--fps", true}, {"--soundtrack", true}, {"--details", false}}, USAGE);
   for (const ParsedOption& o : args.options) {
     long long number = 0;
     if (o.name == "--fps") {
@@ -228,6 +279,8 @@ int main(int argc, char** argv) {
       fps = static_cast<int>(number);
     } else if (o.name == "--soundtrack") {
       soundtrack = o.value;
+    } else if (o.name == "--details") {
+      details = true;
     }
   }
 
@@ -254,7 +307,9 @@ int main(int argc, char** argv) {
               seconds);
   PrintHits(sound);
   PrintShares(sound, soundtrack.empty() ? &picture : nullptr);
+  if (details) PrintDetails(sound);
   if (soundtrack.empty()) PrintPictureChanges(sound, picture);
+  PrintClosing(sound, soundtrack.empty() ? &picture : nullptr);
   PrintLevels(track);
   return 0;
 }

@@ -49,12 +49,39 @@ std::vector<ShowSection> ShowSections() {
     from = m.time;
     name = m.name;
   }
-  // The closing windows: the facts fade from 55.5 s, the canvas goes black at 60 s, and the
-  // output stops at MUSIC_STOP_TIME.
-  sections.push_back({from, 55.5, name});
-  sections.push_back({55.5, 60.0, "facts fading"});
-  sections.push_back({60.0, MUSIC_STOP_TIME, "black, credits"});
+  // The closing windows: the facts fade from FACTS_FADE_OUT_TIME, the canvas goes black at
+  // CANVAS_CLEAR_TIME, and the output stops at MUSIC_STOP_TIME.
+  sections.push_back({from, FACTS_FADE_OUT_TIME, name});
+  sections.push_back({FACTS_FADE_OUT_TIME, CANVAS_CLEAR_TIME, "facts fading"});
+  sections.push_back({CANVAS_CLEAR_TIME, MUSIC_STOP_TIME, "black, credits"});
   return sections;
+}
+
+std::vector<double> ClosingChanges() {
+  return {CUE_TIMES[CUE_CLOSING_FADE], FACTS_FADE_OUT_TIME, CANVAS_CLEAR_TIME};
+}
+
+ClosingOnsets MeasureClosing(const OnsetCurve& curve) {
+  ClosingOnsets c;
+  const std::vector<double> changes = ClosingChanges();
+  for (double t : changes) c.atChanges.push_back(MeasureOnset(curve, t, 0.0));
+  for (size_t i = 0; i < curve.flux.size(); ++i) {
+    const double t = curve.TimeOf(i);
+    if (t < changes.front() || t > changes.back() + 1.0 || curve.flux[i] <= c.rival) continue;
+    bool own = false;
+    for (const OnsetAt& m : c.atChanges) own = own || std::fabs(t - m.onsetTime) <= 0.05;
+    if (!own) {
+      c.rival = curve.flux[i];
+      c.rivalTime = t;
+    }
+  }
+  return c;
+}
+
+double ClosingOnsets::WeakestRatio() const {
+  double weakest = 1e300;
+  for (const OnsetAt& m : atChanges) weakest = std::min(weakest, m.strength);
+  return rival > 0 ? weakest / rival : 0;
 }
 
 std::vector<double> WholeSeconds(double from, double to) {

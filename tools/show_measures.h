@@ -49,8 +49,22 @@ struct ShowSection {
 };
 std::vector<ShowSection> ShowSections();
 
-// The whole seconds in [from, to), each moved to the start of the frame that shows it at fps
-// frames a second (the clock's time of a frame is its index / fps).
+// Where the picture changes in the closing, ascending: the closing fade's cue, the facts'
+// fading and the cleared canvas. The closing's strong hits belong there, the last chord on the
+// last of them.
+std::vector<double> ClosingChanges();
+
+// The closing's onsets on one curve: the onset at each change (as MeasureOnset finds it) and the
+// strongest onset elsewhere from the first change to a second after the last (more than two
+// tolerances from the changes' onsets, as MeasureOnset keeps its rivals).
+struct ClosingOnsets {
+  std::vector<OnsetAt> atChanges;
+  double rival = 0, rivalTime = 0;
+  double WeakestRatio() const;  // the weakest change's onset over the rival
+};
+ClosingOnsets MeasureClosing(const OnsetCurve& curve);
+
+// The whole seconds in [from, to).
 std::vector<double> WholeSeconds(double from, double to);
 
 // The share of [from, to), sampled every millisecond, that lies within `within` of an onset:
