@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
+#include "app/show_constants.h"  // END_TIME
 #include "imaging/layer_stack.h"
 
 constexpr int FRAME_WIDTH = 640;
 constexpr int FRAME_HEIGHT = 480;
 constexpr int CANVAS_WIDTH = 320;
 constexpr int CANVAS_HEIGHT = 200;
-constexpr float END_TIME = 90.0f;
 
 extern LayerStack screenStack;  // 640x480: its canvas is the frame
 extern LayerStack workStack;    // 320x200: its canvas is what the timeline composes

@@ -18,15 +18,16 @@ struct WordOffset {
 };
 
 extern Star stars[20];
-extern WordOffset wordOffsets1[20];
-extern WordOffset wordOffsets2[10];
-extern WordOffset wordOffsets3[7];  // drawn like the others, read by nothing
-extern WordOffset wordOffsets4[20];
+// One offset per word of each group.
+extern WordOffset wordOffsets1[std::size(WORD_GROUP_1)];
+extern WordOffset wordOffsets2[std::size(WORD_GROUP_2)];
+extern WordOffset wordOffsets3[std::size(WORD_GROUP_3)];  // drawn like the others, read by nothing
+extern WordOffset wordOffsets4[std::size(WORD_GROUP_4)];
 extern Object3D spiky;
 
 constexpr float LOADING_TIME = 4.0f;
 
-// Window, depth buffer, random tables, music, pack, the 71 images, the mesh; ends with the
+// Window, depth buffer, random tables, music, pack, the MANIFEST_SIZE images, the mesh; ends with the
 // unpacked files removed and the clock started. A missing pack ends the process (status 1).
 void StartUp(int fullscreen);
 // Loading picture with noise until the clock reaches 4 s. presented, when set, runs after
@@ -58,5 +59,5 @@ struct RunHooks {
 void RunShow(int fullscreen, const RunHooks& hooks);
 
 // The music wound down like a stopping tape and the audio library released (waiting through
-// wait; null means Sleep), then the clock's end stamp.
+// wait; null means Sleep).
 void EndSequence(void (*wait)(uint32_t milliseconds));

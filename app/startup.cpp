@@ -17,10 +17,10 @@
 #include "render3d/zbuffer.h"
 
 Star stars[20];
-WordOffset wordOffsets1[20];
-WordOffset wordOffsets2[10];
-WordOffset wordOffsets3[7];
-WordOffset wordOffsets4[20];
+WordOffset wordOffsets1[std::size(WORD_GROUP_1)];
+WordOffset wordOffsets2[std::size(WORD_GROUP_2)];
+WordOffset wordOffsets3[std::size(WORD_GROUP_3)];
+WordOffset wordOffsets4[std::size(WORD_GROUP_4)];
 Object3D spiky;
 
 namespace {
@@ -62,7 +62,7 @@ void StartUp(int fullscreen) {
   screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
   workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
   for (int i = 0; i < MANIFEST_SIZE; ++i) {
     if (manifest[i].path == nullptr) {
@@ -115,5 +115,4 @@ void RunShow(int fullscreen, const RunHooks& hooks) {
 
 void EndSequence(void (*wait)(uint32_t milliseconds)) {
   music.FadeOutAndFree(wait ? wait : Sleep);
-  DemoClock::StampEnd("output.ytx");
 }

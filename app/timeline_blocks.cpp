@@ -23,17 +23,17 @@ void Block3D(float time) {
   constexpr double BALL = CUE_TIMES[CUE_BALL];
   const double t = time;
   spiky.ResetTransform();
-  if (t < 13.6)
+  if (t < BALL_SPIN_TURN_TIME)
     spiky.Rotate(Vector3(time, time, time));
   else
-    spiky.Rotate(Vector3(time, time, static_cast<float>(12.6 - t)));
+    spiky.Rotate(Vector3(time, time, static_cast<float>(BALL_SPIN_TURN_TIME - 1.0 - t)));
   spiky.Translate(Vector3(static_cast<float>(trig::Sin(4 * t) * trig::Cos(1.4 * t) * 40),
                           static_cast<float>(trig::Sin(t) * 40),
                           static_cast<float>(trig::Sin(2.2 * t) * 150 - 400 - trig::Cos(1.3 * t) * 120)));
   spiky.cullMode = -1;
   // Outline and filled alternate for the first second, then the ball stays filled.
   spiky.polygonMode = Trunc(std::fmod((t - BALL) * 0.7, 2.0));
-  if (t >= BALL + 1) {
+  if (t >= BALL_FILLED_TIME) {
     spiky.SetRenderMode(SHADE_LIT, 0xffffff);
     spiky.polygonMode = POLYGON_FLAT;
   }
@@ -60,7 +60,7 @@ void BlockWordsAndStars(float t) {
   }
 
   const double td = t;
-  const int range = td >= 72.5 ? 64 : 32;
+  const int range = td >= FAREWELL_IN_TIME ? 64 : 32;
   for (const Star& star : stars) {
     const int m = Trunc(td * star.speed * -40);
     const int column = (star.x - m) % 320;  // keeps the dividend's sign: the dots wrap a row up
@@ -69,9 +69,9 @@ void BlockWordsAndStars(float t) {
   }
 }
 
-// From 53.5 s (MUSIC_FADE_START) the volume falls one step every 0.12 s. Once it reaches 0 the output is
-// stopped and stays silent: a later, negative volume is held at 0 rather than letting the
-// music come back at full volume.
+// From MUSIC_FADE_START (a second after the closing cue) the volume falls one step every
+// 0.12 s. Once it reaches 0 the output is stopped and stays silent: a later, negative volume
+// is held at 0 rather than letting the music come back at full volume.
 void MusicVolumeStep(float time) {
   const double t = time;
   if (t < MUSIC_FADE_START) return;

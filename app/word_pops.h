@@ -18,7 +18,7 @@ struct WordPops {
 // Group 3 (images 42..48) is loaded but never drawn, so it has no entry.
 constexpr int WORD_GROUP_COUNT = 3;
 constexpr WordPops WORD_POPS[WORD_GROUP_COUNT] = {
-    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f},
-    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f},
-    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f},
+    {WORD_GROUP_1_FIRST, ListOf(WORD_GROUP_1).count, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f},
+    {WORD_GROUP_2_FIRST, ListOf(WORD_GROUP_2).count, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f},
+    {WORD_GROUP_4_FIRST, ListOf(WORD_GROUP_4).count, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f},
 };

@@ -38,15 +38,19 @@ const double GOLDEN_TIMES[] = {0.0, 2.0, 6.0, 11.0, 12.0, 14.0, 18.0, 22.5, 30.0
                                42.0, 46.0, 55.0, 62.0, 70.0, 76.0, 85.0, 89.9};
 
 void PrintTables() {
-  for (int k = 0; k < 20; ++k) std::printf("star %d %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
+  for (size_t k = 0; k < std::size(stars); ++k)
+    std::printf("star %zu %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
   struct Table {
     const WordOffset* offsets;
-    int count;
+    size_t count;
   };
-  const Table tables[] = {{wordOffsets1, 20}, {wordOffsets2, 10}, {wordOffsets3, 7}, {wordOffsets4, 20}};
-  for (int g = 0; g < 4; ++g)
-    for (int i = 0; i < tables[g].count; ++i)
-      std::printf("offsets %d %d %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
+  const Table tables[] = {{wordOffsets1, std::size(wordOffsets1)},
+                          {wordOffsets2, std::size(wordOffsets2)},
+                          {wordOffsets3, std::size(wordOffsets3)},
+                          {wordOffsets4, std::size(wordOffsets4)}};
+  for (size_t g = 0; g < std::size(tables); ++g)
+    for (size_t i = 0; i < tables[g].count; ++i)
+      std::printf("offsets %zu %zu %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
 }
 
 // Binary PPM of the presented frame (pixels 0x00RRGGBB).

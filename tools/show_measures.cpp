@@ -50,15 +50,15 @@ std::vector<ShowSection> ShowSections() {
     name = m.name;
   }
   // The closing windows: the facts fade from FACTS_FADE_OUT_TIME, the canvas goes black at
-  // CANVAS_CLEAR_TIME, and the output stops at MUSIC_STOP_TIME.
+  // BLACK_START, and the output stops at MUSIC_STOP_TIME.
   sections.push_back({from, FACTS_FADE_OUT_TIME, name});
-  sections.push_back({FACTS_FADE_OUT_TIME, CANVAS_CLEAR_TIME, "facts fading"});
-  sections.push_back({CANVAS_CLEAR_TIME, MUSIC_STOP_TIME, "black, credits"});
+  sections.push_back({FACTS_FADE_OUT_TIME, BLACK_START, "facts fading"});
+  sections.push_back({BLACK_START, MUSIC_STOP_TIME, "black, credits"});
   return sections;
 }
 
 std::vector<double> ClosingChanges() {
-  return {CUE_TIMES[CUE_CLOSING_FADE], FACTS_FADE_OUT_TIME, CANVAS_CLEAR_TIME};
+  return {CUE_TIMES[CUE_CLOSING_FADE], FACTS_FADE_OUT_TIME, BLACK_START};
 }
 
 ClosingOnsets MeasureClosing(const OnsetCurve& curve) {

@@ -140,7 +140,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBenchReport() {
 // before the start-up; WebForgetPack removes the files again. Returns the number of files.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebUnpackPack() {
   if (!unpacked.Extract(PACK_PATH)) return -1;
-  return unpacked.count;
+  return static_cast<int>(unpacked.names.size());
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebForgetPack() { unpacked.Cleanup(); }

@@ -3,8 +3,6 @@
 #include "app/demo_clock.h"
 #include "platform/counter.h"
 
-#include <unistd.h>
-
 namespace {
 
 TEST(DemoClock, MeasuresSecondsOnTheVirtualCounter) {
@@ -13,32 +11,35 @@ TEST(DemoClock, MeasuresSecondsOnTheVirtualCounter) {
   DemoClock::Start();
   EXPECT_EQ(DemoClock::time, 0.0f);
   EXPECT_EQ(DemoClock::frameCount, 0);
-  EXPECT_EQ(DemoClock::endClock, 0);
 
   CounterAdvance(1500);
   DemoClock::Tick();
   EXPECT_FLOAT_EQ(DemoClock::time, 1.5f);
-  EXPECT_FLOAT_EQ(DemoClock::delta, 1.5f);
   EXPECT_EQ(DemoClock::frameCount, 1);
 
-  DemoClock::Tick();  // no counter change: same time, zero delta
-  EXPECT_FLOAT_EQ(DemoClock::time, 1.5f);
-  EXPECT_EQ(DemoClock::delta, 0.0f);
-  EXPECT_EQ(DemoClock::previousTime, 1.5f);
-  EXPECT_EQ(DemoClock::frameCount, 2);
-
-  DemoClock::StampEnd("output.ytx");  // touches only endClock and creates no file
+  DemoClock::Tick();  // no counter change: the same time, one more tick
   EXPECT_FLOAT_EQ(DemoClock::time, 1.5f);
   EXPECT_EQ(DemoClock::frameCount, 2);
-  EXPECT_NE(DemoClock::endClock, 0);
-  EXPECT_NE(access("output.ytx", F_OK), 0);
 
   DemoClock::Start();  // a new phase counts from zero again
+  EXPECT_EQ(DemoClock::time, 0.0f);
   EXPECT_EQ(DemoClock::frameCount, 0);
   CounterAdvance(250);
   DemoClock::Tick();
   EXPECT_FLOAT_EQ(DemoClock::time, 0.25f);
   EXPECT_EQ(DemoClock::frameCount, 1);
+  CounterUseReal();
+}
+
+// The difference is taken in 64-bit integers before dividing: far into the counter one tick
+// is still one tick (in float, 2^40 + 1 and 2^40 are the same number).
+TEST(DemoClock, TimeFarIntoTheCounterKeepsEveryTick) {
+  CounterUseVirtual(1000);
+  CounterSet(int64_t{1} << 40);
+  DemoClock::Start();
+  CounterAdvance(1);
+  DemoClock::Tick();
+  EXPECT_FLOAT_EQ(DemoClock::time, 0.001f);
   CounterUseReal();
 }
 
@@ -48,7 +49,7 @@ TEST(DemoClock, ZeroFrequencyKeepsTimeAtZero) {
   CounterAdvance(1000);
   DemoClock::Tick();
   EXPECT_EQ(DemoClock::time, 0.0f);
-  EXPECT_EQ(DemoClock::delta, 0.0f);
+  EXPECT_EQ(DemoClock::frameCount, 1);
   CounterUseReal();
 }
 
