@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -37,7 +38,7 @@ constexpr float BREATH_DEPTH = 0.45f;
 constexpr double HIT_SHADOW = 1.05;
 constexpr float HIT_SHADOW_GAIN = 0.7f;
 // The kicks there keep most of their level: they carry the beat and the word pops.
-constexpr float KICK_SHADOW_GAIN = 0.85f;
+constexpr float KICK_SHADOW_GAIN = 1.0f;
 // Claps mark a whole second where a sixteenth of the grid lies this near it.
 constexpr double CLAP_REACH = 0.04;
 
@@ -159,7 +160,7 @@ const Section SECTIONS[] = {
     {CUE_TIMES[CUE_COMPETITIONS], {CUE_TIMES[CUE_COMPETITIONS], BEAT_150}, PROG_MAIN, DRUMS_DRIVE, BASS_ROLL, MEL_A, 0,
      0.7f, 0.8f, 0.6f, END_BREAK, 1, HIT_CRASH, 0.7f, 0.7f, WHITE_FLASH_TIME},
     {CUE_TIMES[CUE_SECOND_WORDS], {CUE_TIMES[CUE_SECOND_WORDS], BEAT_150}, PROG_MAIN, DRUMS_DRIVE, BASS_ROLL, MEL_B, 0,
-     0.8f, 0.8f, 0.6f, END_BREAK, 1, HIT_NONE, 0.7f, 0.7f},
+     0.8f, 0.8f, 0.6f, END_BREAK, 2.5, HIT_NONE, 0.7f, 0.7f},
     {CUE_TIMES[CUE_THIRD_WORDS], {CUE_TIMES[CUE_THIRD_WORDS], BEAT_WORDS_3}, PROG_SECOND, DRUMS_FULL, BASS_OCTAVE,
      MEL_C, 0, 0.6f, 0.9f, 0.5f, END_BREAK, 1, HIT_CRASH, 0.7f, 0.7f},
     {CUE_TIMES[CUE_LOGO], {CUE_TIMES[CUE_LOGO], BEAT_150}, PROG_MAIN, DRUMS_DRIVE, BASS_ROLL, MEL_A, 12,
@@ -441,78 +442,45 @@ void Chimes(Buses& b, double time, const Chord& chord, float gain) {
     Chime(b.hits, time + k * 0.004, bells[k], (k == 0 ? 0.2f : 0.12f) * gain, (k - 2.0f) * 0.2f, 0.9);
 }
 
+// What each kind of hit strikes, as gains (0: not at all): a crash, an impact, a clap, a snare,
+// the chord's stab at its pitch, an octave up and two octaves up, chimes of the chord, a kick.
+struct HitRecipe {
+  float crash, impact, clap, snare;
+  float stab, stabUp, stabHigh;
+  float chimes, kick;
+};
+const HitRecipe HIT_RECIPES[] = {
+    // crash impact clap snare   stab stabUp stabHigh   chimes kick
+    {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f},  // HIT_NONE
+    {0.0f, 1.0f, 1.0f, 0.0f, 1.0f, 1.0f, 0.0f, 0.0f, 1.0f},  // HIT_DROP
+    {0.4f, 1.0f, 0.0f, 0.0f, 1.2f, 0.0f, 0.0f, 0.0f, 1.0f},  // HIT_BOOM
+    {1.0f, 0.5f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f},  // HIT_CRASH
+    {1.0f, 0.8f, 0.8f, 0.0f, 0.0f, 1.0f, 0.8f, 0.0f, 1.0f},  // HIT_FLASH
+    {1.0f, 1.0f, 0.0f, 0.0f, 0.8f, 1.0f, 0.0f, 0.0f, 1.0f},  // HIT_PEAK
+    {0.0f, 0.6f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f},  // HIT_BELL
+    {0.8f, 0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f},  // HIT_SNAP
+    {0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.8f, 1.0f},  // HIT_CLOSE
+    {0.0f, 0.8f, 0.0f, 0.0f, 0.0f, 0.9f, 0.0f, 0.8f, 0.9f},  // HIT_CHORD
+    {0.0f, 1.2f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 1.0f},  // HIT_FINAL, with its own bells
+};
+
 void PlayHit(Buses& b, double time, HitKind kind, const Chord& chord) {
-  switch (kind) {
-    case HIT_NONE:
-      return;
-    case HIT_DROP:
-      Impact(b.hits, time, 1.0f, b.fxNoise);
-      Clap(b.hits, time, 1.0f, 0.0f, b.fxNoise);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_BOOM:
-      Impact(b.hits, time, 1.0f, b.fxNoise);
-      Crash(b.hits, time, 0.4f, b.fxNoise);
-      Stab(b, time, chord, 0, 1.2f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_CRASH:
-      Crash(b.hits, time, 1.0f, b.fxNoise);
-      Impact(b.hits, time, 0.5f, b.fxNoise);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_FLASH:
-      Crash(b.hits, time, 1.0f, b.fxNoise);
-      Impact(b.hits, time, 0.8f, b.fxNoise);
-      Clap(b.hits, time, 0.8f, 0.0f, b.fxNoise);
-      Stab(b, time, chord, 24, 0.8f);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_PEAK:
-      Crash(b.hits, time, 1.0f, b.fxNoise);
-      Impact(b.hits, time, 1.0f, b.fxNoise);
-      Stab(b, time, chord, 12, 1.0f);
-      Stab(b, time, chord, 0, 0.8f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_BELL:
-      Impact(b.hits, time, 0.6f, b.fxNoise);
-      Chimes(b, time, chord, 1.0f);
-      break;
-    case HIT_SNAP:
-      Crash(b.hits, time, 0.8f, b.fxNoise);
-      Snare(b.hits, time, 1.0f, b.fxNoise);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_CLOSE:
-      Impact(b.hits, time, 1.0f, b.fxNoise);
-      Chimes(b, time, chord, 0.8f);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      break;
-    case HIT_CHORD:
-      Impact(b.hits, time, 0.8f, b.fxNoise);
-      Chimes(b, time, chord, 0.8f);
-      Stab(b, time, chord, 12, 0.9f);
-      KickAt(b, time, 0.9f);
-      break;
-    case HIT_FINAL:
-      // A minor struck as chimes over a low A, with pads that swell out of the hit and release
-      // over three seconds; all of it rings down into the reverberation.
-      Impact(b.hits, time, 1.2f, b.fxNoise);
-      Stab(b, time, chord, 12, 1.0f);
-      KickAt(b, time, 1.0f);
-      {
-        const int bells[] = {45, 57, 64, 69, 72, 76};
-        for (int k = 0; k < 6; ++k)
-          Chime(b.hits, time + k * 0.012, bells[k], k == 0 ? 0.22f : 0.12f, (k - 2.5f) * 0.15f, 0.9);
-      }
-      for (int midi : chord.pad) Pad(b.pads, {time, 0.5, midi, 0.8f}, 0.22f, 0.5f, b.padNoise, 3.0);
-      break;
+  const HitRecipe& r = HIT_RECIPES[kind];
+  if (r.crash > 0) Crash(b.hits, time, r.crash * 0.7f, b.fxNoise);
+  if (r.impact > 0) Impact(b.hits, time, r.impact, b.fxNoise);
+  if (r.clap > 0) Clap(b.hits, time, r.clap, 0.0f, b.fxNoise);
+  if (r.snare > 0) Snare(b.hits, time, r.snare, b.fxNoise);
+  for (const auto& [gain, shift] : {std::pair{r.stab, 0}, {r.stabUp, 12}, {r.stabHigh, 24}})
+    if (gain > 0) Stab(b, time, chord, shift, gain);
+  if (r.chimes > 0) Chimes(b, time, chord, r.chimes);
+  if (r.kick > 0) KickAt(b, time, r.kick);
+  if (kind == HIT_FINAL) {
+    // A minor struck as chimes over a low A, with pads that swell out of the hit and release
+    // over three seconds; all of it rings down into the reverberation.
+    const int bells[] = {45, 57, 64, 69, 72, 76};
+    for (int k = 0; k < 6; ++k)
+      Chime(b.hits, time + k * 0.012, bells[k], k == 0 ? 0.22f : 0.12f, (k - 2.5f) * 0.15f, 0.9);
+    for (int midi : chord.pad) Pad(b.pads, {time, 0.5, midi, 0.8f}, 0.22f, 0.5f, b.padNoise, 3.0);
   }
 }
 

@@ -193,6 +193,10 @@ void PrintShares(const SoundOnsets& sound, const Picture* picture) {
     secondTotal.bandNear += share.bandNear;
   }
   PrintTotal(picture ? "sections with a pulse" : "all sections", secondTotal);
+  // What the content tests hold, with or without a picture: every whole second the music plays.
+  const std::vector<double> music = MusicWholeSeconds();
+  const Share all = ShareNear(sound, music, music.front(), music.back() + 0.5);
+  PrintTotal("seconds to the last chord", all);
 }
 
 void PrintPictureChanges(const SoundOnsets& sound, const Picture& p) {

@@ -90,6 +90,8 @@ std::vector<double> WholeSeconds(double from, double to) {
   return seconds;
 }
 
+std::vector<double> MusicWholeSeconds() { return WholeSeconds(0.5, ClosingChanges().back() + 0.5); }
+
 double ChanceNear(const std::vector<double>& onsets, double from, double to, double within) {
   size_t near = 0, all = 0;
   for (double t = from; t < to; t += 0.001, ++all) near += std::fabs(NearestOnset(onsets, t) - t) <= within;

@@ -67,6 +67,9 @@ ClosingOnsets MeasureClosing(const OnsetCurve& curve);
 // The whole seconds in [from, to).
 std::vector<double> WholeSeconds(double from, double to);
 
+// The whole seconds while the music plays: from 1 s to the last chord (the last closing change).
+std::vector<double> MusicWholeSeconds();
+
 // The share of [from, to), sampled every millisecond, that lies within `within` of an onset:
 // what a pop placed at random would score.
 double ChanceNear(const std::vector<double>& onsets, double from, double to, double within);

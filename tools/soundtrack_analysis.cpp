@@ -90,29 +90,39 @@ void Fft(std::vector<std::complex<double>>& a) {
   }
 }
 
+// A Hann-windowed FFT of `window` samples every `hop` samples of the signal, each spectrum handed
+// to spectrum(bins, scale, first): scale makes a full-scale sine's bin 1, first marks the first
+// window. Sets the curve's timing: value i belongs to the centre of window i.
+template <class Each>
+void EachSpectrum(const std::vector<float>& mono, long rate, int window, int hop, OnsetCurve* curve, Each spectrum) {
+  curve->hopSeconds = static_cast<double>(hop) / rate;
+  curve->firstSeconds = static_cast<double>(window / 2) / rate;
+  if (mono.size() < static_cast<size_t>(window)) return;
+  std::vector<double> hann(window);
+  for (int i = 0; i < window; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / window);
+  std::vector<std::complex<double>> bins(window);
+  for (size_t at = 0; at + window <= mono.size(); at += hop) {
+    for (int i = 0; i < window; ++i) bins[i] = mono[at + i] * hann[i];
+    Fft(bins);
+    spectrum(bins, 4.0 / window, at == 0);
+  }
+}
+
 }  // namespace
 
 OnsetCurve SpectralFlux(const std::vector<float>& mono, long rate) {
   OnsetCurve curve;
-  curve.hopSeconds = static_cast<double>(HOP) / rate;
-  curve.firstSeconds = static_cast<double>(WINDOW / 2) / rate;
-  if (mono.size() < WINDOW) return curve;
-  std::vector<double> hann(WINDOW);
-  for (int i = 0; i < WINDOW; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / WINDOW);
   std::vector<double> previous(TOP_BIN + 1, 0.0), current(TOP_BIN + 1);
-  std::vector<std::complex<double>> spectrum(WINDOW);
-  const double scale = 4.0 / WINDOW;  // a full-scale sine's bin: 1
-  for (size_t at = 0; at + WINDOW <= mono.size(); at += HOP) {
-    for (int i = 0; i < WINDOW; ++i) spectrum[i] = mono[at + i] * hann[i];
-    Fft(spectrum);
-    double flux = 0;
-    for (int k = 0; k <= TOP_BIN; ++k) {
-      current[k] = std::log1p(100.0 * std::abs(spectrum[k]) * scale);
-      if (at > 0) flux += std::max(0.0, current[k] - previous[k]);
-    }
-    curve.flux.push_back(flux);
-    std::swap(previous, current);
-  }
+  EachSpectrum(mono, rate, WINDOW, HOP, &curve,
+               [&](const std::vector<std::complex<double>>& spectrum, double scale, bool first) {
+                 double flux = 0;
+                 for (int k = 0; k <= TOP_BIN; ++k) {
+                   current[k] = std::log1p(100.0 * std::abs(spectrum[k]) * scale);
+                   if (!first) flux += std::max(0.0, current[k] - previous[k]);
+                 }
+                 curve.flux.push_back(flux);
+                 std::swap(previous, current);
+               });
   return curve;
 }
 
@@ -190,9 +200,6 @@ double AWeight(double f) {
 
 OnsetCurve BandOnsets(const std::vector<float>& mono, long rate) {
   OnsetCurve curve;
-  curve.hopSeconds = static_cast<double>(BAND_HOP) / rate;
-  curve.firstSeconds = static_cast<double>(BAND_WINDOW / 2) / rate;
-  if (mono.size() < BAND_WINDOW) return curve;
   // Band k covers the bins from edge k to edge k + 1, the edges log-spaced; a band narrower than
   // a bin takes the bin its centre falls in.
   std::vector<int> first(BAND_COUNT), last(BAND_COUNT);
@@ -207,9 +214,6 @@ OnsetCurve BandOnsets(const std::vector<float>& mono, long rate) {
     const double a = AWeight(std::sqrt(lo * hi));
     weight[k] = a * a;
   }
-  std::vector<double> hann(BAND_WINDOW);
-  for (int i = 0; i < BAND_WINDOW; ++i) hann[i] = 0.5 - 0.5 * std::cos(2 * M_PI * i / BAND_WINDOW);
-  const double scale = 4.0 / BAND_WINDOW;  // a full-scale sine's bin: 1
   const double floorPower = std::pow(10.0, BAND_FLOOR_DB / 10);
   // The rise is taken against the frames 9 to 17 ms earlier (the highest of them): far enough
   // back that a sound's own attack, spread over the window, counts in full, and near enough
@@ -217,27 +221,25 @@ OnsetCurve BandOnsets(const std::vector<float>& mono, long rate) {
   const int nearest = static_cast<int>(std::lround(0.009 * rate / BAND_HOP));
   const int farthest = static_cast<int>(std::lround(0.017 * rate / BAND_HOP));
   std::vector<std::vector<double>> levels;  // dB per band, per frame
-  std::vector<std::complex<double>> spectrum(BAND_WINDOW);
-  for (size_t at = 0; at + BAND_WINDOW <= mono.size(); at += BAND_HOP) {
-    for (int i = 0; i < BAND_WINDOW; ++i) spectrum[i] = mono[at + i] * hann[i];
-    Fft(spectrum);
-    std::vector<double> level(BAND_COUNT);
-    for (int k = 0; k < BAND_COUNT; ++k) {
-      double power = 0;
-      for (int b = first[k]; b <= last[k]; ++b) power += std::norm(spectrum[b] * scale);
-      level[k] = 10 * std::log10(power * weight[k] + floorPower);
-    }
-    const size_t n = levels.size();
-    double rise = 0;
-    if (n >= static_cast<size_t>(farthest))
-      for (int k = 0; k < BAND_COUNT; ++k) {
-        double before = -1e9;
-        for (int back = nearest; back <= farthest; ++back) before = std::max(before, levels[n - back][k]);
-        rise += std::max(0.0, level[k] - before);
-      }
-    levels.push_back(std::move(level));
-    curve.flux.push_back(rise);
-  }
+  EachSpectrum(mono, rate, BAND_WINDOW, BAND_HOP, &curve,
+               [&](const std::vector<std::complex<double>>& spectrum, double scale, bool) {
+                 std::vector<double> level(BAND_COUNT);
+                 for (int k = 0; k < BAND_COUNT; ++k) {
+                   double power = 0;
+                   for (int b = first[k]; b <= last[k]; ++b) power += std::norm(spectrum[b] * scale);
+                   level[k] = 10 * std::log10(power * weight[k] + floorPower);
+                 }
+                 const size_t n = levels.size();
+                 double rise = 0;
+                 if (n >= static_cast<size_t>(farthest))
+                   for (int k = 0; k < BAND_COUNT; ++k) {
+                     double before = -1e9;
+                     for (int back = nearest; back <= farthest; ++back) before = std::max(before, levels[n - back][k]);
+                     rise += std::max(0.0, level[k] - before);
+                   }
+                 levels.push_back(std::move(level));
+                 curve.flux.push_back(rise);
+               });
   return curve;
 }
 

@@ -94,8 +94,9 @@ TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashStandOutByBothOnsetMeasures) {
 // (where the noise behind the picture pulses) up to the last chord, have an onset within 50 ms
 // by both measures. Onsets placed at random would meet about a third to a half of them.
 TEST_F(BuiltSoundtrack, WordPopsAndWholeSecondsLandOnOnsets) {
-  const std::vector<double> pops = WordPopTimes(), seconds = WholeSeconds(0.5, LAST_CHORD_TIME + 0.5);
+  const std::vector<double> pops = WordPopTimes(), seconds = MusicWholeSeconds();
   ASSERT_EQ(pops.size(), 50u);
+  ASSERT_EQ(seconds.back(), LAST_CHORD_TIME);
   struct Case {
     const char* what;
     const std::vector<double>& times;
