@@ -1,13 +1,13 @@
 // show_analysis: how the show's music and picture move together. Runs the real show headless
-// (virtual clock, the soundtrack mixed offline as the show plays it) or reads a soundtrack
-// file, and prints:
+// (virtual clock, the soundtrack mixed offline as the show plays it), or reads a capture's frame
+// folder or a soundtrack file, and prints:
 //   - each cue's hit against the strongest other onset within a second, by two onset measures
 //     (tools/soundtrack_analysis.h): the plain spectral flux and the loudness-weighted band rise;
 //   - the share of word pops and of whole seconds (the picture's 1 Hz pulse) that have an
 //     onset within 50 ms, per section, beside what onsets at random would score;
 //   - the picture's 10 largest frame-to-frame changes and the onset nearest each;
 //   - each section's level.
-//   show_analysis [--fps N] [--soundtrack FILE.mp3] [--details]
+//   show_analysis [--fps N] [--soundtrack FILE.mp3 | --capture FOLDER [--from T]] [--details]
 // Run it in a folder that holds data.pak and the soundtrack (build/show).
 #include <algorithm>
 #include <cmath>
@@ -18,16 +18,19 @@
 #include <vector>
 
 #include "app/show_constants.h"
+#include "assets/picture_loader.h"
+#include "imaging/image.h"
 #include "launch/command_line.h"
 #include "tools/headless_show.h"
 #include "tools/show_measures.h"
+#include "tools/show_schedule.h"
 
 namespace {
 
 constexpr int W = 320, H = 200;
 
 const char USAGE[] =
-    "usage: show_analysis [--fps N] [--soundtrack FILE.mp3] [--details]\n"
+    "usage: show_analysis [--fps N] [--soundtrack FILE.mp3 | --capture FOLDER [--from T]] [--details]\n"
     "\n"
     "Runs the show headless on a virtual clock with its soundtrack mixed offline and prints\n"
     "how music and picture meet: each cue's hit against the strongest other onset within a\n"
@@ -35,9 +38,14 @@ const char USAGE[] =
     "within 50 ms, the picture's 10 largest changes with their nearest onset, and each section's\n"
     "level. Run it in the folder holding data.pak and the soundtrack (build/show).\n"
     "\n"
-    "  --fps N                frames per second of the run, 10 to 240. Default 60\n"
+    "  --fps N                frames per second of the run (or of the capture), 10 to 240. Default 60\n"
     "  --soundtrack FILE.mp3  measure this soundtrack alone (no picture): the cues, pops and\n"
     "                         seconds against its onsets\n"
+    "  --capture FOLDER       measure a capture's frame folder (capture ... FOLDER/: its PNG frames\n"
+    "                         and sound.wav) instead of running the show; the frame difference is\n"
+    "                         then of the captured pictures, borders included\n"
+    "  --from T               the show time of the capture's first frame, as given to capture.\n"
+    "                         Default: the loading's first frame\n"
     "  --details              also list every word pop and whole second with its nearest onsets\n"
     "  --help                 this text; --version the version\n";
 
@@ -76,15 +84,79 @@ void RunShowAndListen(int fps, std::vector<float>* mono, Picture* picture) {
   RunHeadlessShow(options);
 }
 
+// A capture's frame folder: the frames frame_000000.png ... and sound.wav (16-bit stereo at
+// 44100 Hz, starting with the first frame). The sound is moved so that its sample 0 is show
+// time 0 (cut where the loading came before, silence put in front where the capture started
+// later); false with *error.
+bool ReadCapture(const std::string& folder, int fps, double from, std::vector<float>* mono, Picture* picture,
+                 std::string* error) {
+  const FrameRate rate{fps, 1};
+  const int64_t first = FrameAtTime(from, rate);
+  std::vector<uint8_t> wav;
+  if (!ReadPictureFile((folder + "/sound.wav").c_str(), &wav, error)) return false;
+  // The chunks after the 12-byte RIFF header; the samples are the "data" chunk's.
+  size_t at = 12, dataAt = 0, dataSize = 0;
+  while (at + 8 <= wav.size()) {
+    const uint32_t size = wav[at + 4] | wav[at + 5] << 8 | wav[at + 6] << 16 | static_cast<uint32_t>(wav[at + 7]) << 24;
+    if (std::string(wav.begin() + at, wav.begin() + at + 4) == "data") {
+      dataAt = at + 8;
+      dataSize = std::min<size_t>(size, wav.size() - dataAt);
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  if (dataAt == 0) {
+    *error = folder + "/sound.wav: no sound data";
+    return false;
+  }
+  const int64_t shift = SamplesBefore(LoadingFrames(rate), rate) - SamplesBefore(first, rate);
+  mono->assign(static_cast<size_t>(std::max<int64_t>(0, -shift)), 0.0f);
+  for (size_t i = dataAt; i + 4 <= dataAt + dataSize; i += 4) {
+    if (static_cast<int64_t>((i - dataAt) / 4) < shift) continue;
+    const int16_t l = static_cast<int16_t>(wav[i] | wav[i + 1] << 8), r = static_cast<int16_t>(wav[i + 2] | wav[i + 3] << 8);
+    mono->push_back((l + r) / 65536.0f);
+  }
+  std::vector<uint32_t> previous;
+  for (int64_t k = 0;; ++k) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(k));
+    std::vector<uint8_t> bytes;
+    std::string ignored;
+    if (!ReadPictureFile((folder + name).c_str(), &bytes, &ignored)) break;
+    Image image;
+    if (!DecodePng(bytes.data(), bytes.size(), &image, error)) {
+      *error = folder + name + ": " + *error;
+      return false;
+    }
+    const size_t n = static_cast<size_t>(image.width) * image.height;
+    double sum = 0;
+    if (previous.size() == n)
+      for (size_t i = 0; i < n; ++i)
+        for (int shiftBits = 0; shiftBits < 24; shiftBits += 8)
+          sum += std::abs(static_cast<int>((previous[i] >> shiftBits) & 0xFF) -
+                          static_cast<int>((image.pixels[i] >> shiftBits) & 0xFF));
+    picture->times.push_back(TimeOfFrame(first + k, rate));
+    picture->changes.push_back(previous.size() == n ? sum / (n * 3.0) : 0.0);
+    previous.assign(image.pixels, image.pixels + n);
+  }
+  if (picture->times.empty()) {
+    *error = folder + ": no frame_000000.png";
+    return false;
+  }
+  return true;
+}
+
 const char* Mark(bool met) { return met ? "" : "  <"; }
 
-void PrintHits(const SoundOnsets& sound) {
+// Moments and sections past `end` (the measured sound's length) are left out.
+void PrintHits(const SoundOnsets& sound, double end) {
   std::printf("Cue hits: the onset within 25 ms of the moment against the strongest other onset within 1 s\n");
   std::printf("(ratio; goal %.1f by both measures; < marks a judged one below it)\n", HIT_RATIO_GOAL);
   std::printf("%-14s %7s | %-8s %-8s %6s | %-8s %-8s %6s\n", "moment", "time", "plain at", "rival at", "ratio",
               "band at", "rival at", "ratio");
   int below = 0, judged = 0;
   for (const HitMoment& m : HitMoments()) {
+    if (m.time + 1.0 > end) continue;
     const HitRatios r = MeasureHit(sound, m);
     const bool met = r.plain.ratio >= HIT_RATIO_GOAL && r.band.ratio >= HIT_RATIO_GOAL;
     judged += m.judged;
@@ -166,7 +238,7 @@ void PrintDetails(const SoundOnsets& sound) {
   std::printf("\n");
 }
 
-void PrintShares(const SoundOnsets& sound, const Picture* picture) {
+void PrintShares(const SoundOnsets& sound, const Picture* picture, double end) {
   const std::vector<double> pops = WordPopTimes();
   std::printf("Word pops and whole-second pulses with an onset within %.0f ms (plain / band measure; chance:\n",
               1000 * NEAR_SECONDS);
@@ -174,6 +246,7 @@ void PrintShares(const SoundOnsets& sound, const Picture* picture) {
   std::printf("%-28s %4s  %-10s  %-10s\n", "word pops", "n", "plain", "band");
   Share popTotal, secondTotal;
   for (const ShowSection& s : ShowSections()) {
+    if (s.to > end) continue;
     const Share share = ShareNear(sound, pops, s.from, s.to);
     if (share.count == 0) continue;
     PrintShareRow(sound, s, share, -1);
@@ -184,6 +257,7 @@ void PrintShares(const SoundOnsets& sound, const Picture* picture) {
   PrintTotal("all word pops", popTotal);
   std::printf("%-28s %4s  %-10s  %-10s\n", "whole seconds", "n", "plain", "band");
   for (const ShowSection& s : ShowSections()) {
+    if (s.to > end) continue;
     const double pulse = picture ? PulseOf(*picture, s) : -1;
     const Share share = ShareNear(sound, WholeSeconds(s.from + 0.05, s.to), s.from, s.to);
     PrintShareRow(sound, s, share, pulse);
@@ -195,6 +269,7 @@ void PrintShares(const SoundOnsets& sound, const Picture* picture) {
   PrintTotal(picture ? "sections with a pulse" : "all sections", secondTotal);
   // What the content tests hold, with or without a picture: every whole second the music plays.
   const std::vector<double> music = MusicWholeSeconds();
+  if (music.back() + 0.5 > end) return;
   const Share all = ShareNear(sound, music, music.front(), music.back() + 0.5);
   PrintTotal("seconds to the last chord", all);
 }
@@ -224,8 +299,9 @@ void PrintPictureChanges(const SoundOnsets& sound, const Picture& p) {
 
 // The closing: the hit at each of the picture's changes against the strongest onset between
 // them (to a second after the last), and the picture's change there.
-void PrintClosing(const SoundOnsets& sound, const Picture* p) {
+void PrintClosing(const SoundOnsets& sound, const Picture* p, double end) {
   const std::vector<double> changes = ClosingChanges();
+  if (changes.back() + 1.0 > end) return;
   std::printf("The closing: hits on the picture's changes against the strongest onset elsewhere (%.1f-%.1f s)\n",
               changes.front(), changes.back() + 1.0);
   for (const OnsetCurve* curve : {&sound.plain, &sound.band}) {
@@ -272,10 +348,11 @@ void PrintLevels(const DecodedTrack& track) {
 
 int main(int argc, char** argv) {
   int fps = 60;
-  std::string soundtrack;
-  bool details = false;
+  std::string soundtrack, capture;
+  bool details = false, fromGiven = false;
+  double from = 0;
   const ParsedArguments args =
-      ParseArgumentsOrExit("show_analysis", argc, argv, {{"--fps", true}, {"--soundtrack", true}, {"--details", false}}, USAGE);
+      ParseArgumentsOrExit("show_analysis", argc, argv, {{"--fps", true}, {"--soundtrack", true}, {"--capture", true}, {"--from", true}, {"--details", false}}, USAGE);
   for (const ParsedOption& o : args.options) {
     long long number = 0;
     if (o.name == "--fps") {
@@ -285,12 +362,34 @@ int main(int argc, char** argv) {
       soundtrack = o.value;
     } else if (o.name == "--details") {
       details = true;
+    } else if (o.name == "--capture") {
+      capture = o.value;
+    } else if (o.name == "--from") {
+      if (!ParseSeconds(o.value, &from)) ExitWithUsageError("show_analysis", "--from: give a time in seconds");
+      fromGiven = true;
     }
   }
 
+  if (!soundtrack.empty() && !capture.empty())
+    ExitWithUsageError("show_analysis", "--soundtrack and --capture: give one of them");
+  if (fromGiven && capture.empty()) ExitWithUsageError("show_analysis", "--from goes with --capture");
+  if (!fromGiven) from = TimeOfFrame(0, {fps, 1});
+
   DecodedTrack track;
   Picture picture;
-  if (!soundtrack.empty()) {
+  if (!capture.empty()) {
+    std::vector<float> mono;
+    std::string error;
+    if (!ReadCapture(capture, fps, from, &mono, &picture, &error)) {
+      std::fprintf(stderr, "show_analysis: %s\n", error.c_str());
+      return 1;
+    }
+    track.rate = 44100;
+    track.channels = 1;
+    track.samples = std::move(mono);
+    std::printf("the capture %s: %zu frames at %d fps from %.3f s\n\n", capture.c_str(), picture.times.size(), fps,
+                picture.times.front());
+  } else if (!soundtrack.empty()) {
     const std::string error = DecodeMp3(soundtrack, &track);
     if (!error.empty()) {
       std::fprintf(stderr, "show_analysis: %s: %s\n", soundtrack.c_str(), error.c_str());
@@ -309,11 +408,12 @@ int main(int argc, char** argv) {
   const double seconds = static_cast<double>(track.samples.size()) / track.channels / track.rate;
   std::printf("onsets picked: plain %zu, band %zu over %.1f s\n\n", sound.plainOnsets.size(), sound.bandOnsets.size(),
               seconds);
-  PrintHits(sound);
-  PrintShares(sound, soundtrack.empty() ? &picture : nullptr);
+  PrintHits(sound, seconds);
+  const bool withPicture = soundtrack.empty();
+  PrintShares(sound, withPicture ? &picture : nullptr, seconds);
   if (details) PrintDetails(sound);
-  if (soundtrack.empty()) PrintPictureChanges(sound, picture);
-  PrintClosing(sound, soundtrack.empty() ? &picture : nullptr);
+  if (withPicture) PrintPictureChanges(sound, picture);
+  PrintClosing(sound, withPicture ? &picture : nullptr, seconds);
   PrintLevels(track);
   return 0;
 }
