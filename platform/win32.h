@@ -32,6 +32,9 @@ constexpr WPARAM VK_F1 = 0x70;  // VK_F1 .. VK_F12 are consecutive
 constexpr WPARAM VK_F11 = 0x7A;
 constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;      // key message lParam: context code
 constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;      // key message lParam: an auto-repeat
+// Key message lParam: Shift held. Bit 24 is the extended-key flag on Windows, which nothing
+// here reads; a program there would ask GetKeyState(VK_SHIFT) instead.
+constexpr LPARAM KEY_SHIFT_HELD = LPARAM{1} << 24;
 
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr uint32_t WS_POPUP = 0x80000000;

@@ -39,6 +39,9 @@ WPARAM VirtualKey(SDL_Keycode key) {
     case SDLK_UP: return 0x26;
     case SDLK_RIGHT: return 0x27;
     case SDLK_DOWN: return 0x28;
+    case SDLK_PAGEUP: return 0x21;  // VK_PRIOR
+    case SDLK_PAGEDOWN: return 0x22;  // VK_NEXT
+    case SDLK_HOME: return 0x24;
     default: return static_cast<WPARAM>(key & 0xFF);
   }
 }
@@ -64,7 +67,8 @@ bool NextSdlMessage(MSG* msg) {
         const bool down = e.type == SDL_KEYDOWN;
         const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         *msg = {mainWindow, message, VirtualKey(e.key.keysym.sym),
-                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
+                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0) |
+                    ((e.key.keysym.mod & KMOD_SHIFT) != 0 ? KEY_SHIFT_HELD : 0)};
         return true;
       }
       default:
