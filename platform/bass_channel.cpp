@@ -120,7 +120,8 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
   }
   Track track;
   if (result == BASS_OK) {
-    result = StartMpegDecoding(source.data + start, source.size - start, &track);
+    result = StartMpegDecoding(source.data + start, source.size - start,
+                               source.file.empty() ? nullptr : &source.file, &track);
   }
   if (result != BASS_OK) {
     SetError(result);

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/bass_internal.h"
 
@@ -186,17 +187,8 @@ mpg123_handle* NewDecoder() {
   return handle;
 }
 
-// A decoder in feed mode given every byte of the stream (libmpg123 keeps its own copy).
-int OpenFeed(const uint8_t* data, size_t size, mpg123_handle** out) {
-  *out = NewDecoder();
-  if (*out == nullptr) return BASS_ERROR_MEMORY;
-  if (mpg123_open_feed(*out) != MPG123_OK || mpg123_feed(*out, data, size) != MPG123_OK) {
-    return BASS_ERROR_FORMAT;
-  }
-  return BASS_OK;
-}
-
-// The stream's bytes as a seekable file for libmpg123's scan.
+// The stream's bytes as a seekable file that libmpg123 reads in place through its reader
+// callbacks (a feed would copy the whole stream into the library first).
 struct MemoryFile {
   const uint8_t* data;
   size_t size;
@@ -221,17 +213,28 @@ off_t SeekMemory(void* handle, off_t offset, int whence) {
   return target;
 }
 
+// A decoder reading `file`, which must outlive it; null when libmpg123 refuses.
+mpg123_handle* OpenMemory(MemoryFile* file) {
+  mpg123_handle* handle = NewDecoder();
+  if (handle == nullptr) return nullptr;
+  if (mpg123_replace_reader_handle(handle, ReadMemory, SeekMemory, nullptr) != MPG123_OK ||
+      mpg123_open_handle(handle, file) != MPG123_OK) {
+    mpg123_delete(handle);
+    return nullptr;
+  }
+  return handle;
+}
+
 // The stream's decoded length in frames from libmpg123's scan, which reads every frame
 // header (and an encoder's gapless tag) without decoding: about a millisecond for the 92 s
 // soundtrack. It gave exactly the decoded length for the soundtrack and every stream of the
 // test and fuzz corpora. <= 0 when the scan finds no length.
 int64_t ScannedFrames(const uint8_t* data, size_t size, long* rate) {
-  mpg123_handle* handle = NewDecoder();
-  if (handle == nullptr) return -1;
   MemoryFile file{data, size, 0};
+  mpg123_handle* handle = OpenMemory(&file);
+  if (handle == nullptr) return -1;
   int64_t frames = -1;
-  if (mpg123_replace_reader_handle(handle, ReadMemory, SeekMemory, nullptr) == MPG123_OK &&
-      mpg123_open_handle(handle, &file) == MPG123_OK && mpg123_scan(handle) == MPG123_OK) {
+  if (mpg123_scan(handle) == MPG123_OK) {
     frames = mpg123_length(handle);
     int channels = 0;
     int encoding = 0;
@@ -244,9 +247,10 @@ int64_t ScannedFrames(const uint8_t* data, size_t size, long* rate) {
 // The whole stream decoded on this thread into a track that grows as it goes: for the
 // streams the scan finds no length for.
 int DecodeWhole(const uint8_t* data, size_t size, Track* track) {
-  mpg123_handle* handle = nullptr;
-  int result = OpenFeed(data, size, &handle);
-  if (handle == nullptr) return result;
+  MemoryFile file{data, size, 0};
+  mpg123_handle* handle = OpenMemory(&file);
+  if (handle == nullptr) return BASS_ERROR_FORMAT;
+  int result = BASS_OK;
   SampleBuffer& samples = track->samples;
   samples.clear();
   samples.reserve(ExpectedSamples(data, size));
@@ -318,6 +322,8 @@ bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start) {
 }
 
 struct MpegDecoding {
+  std::vector<uint8_t> bytes;       // the stream, read by the decoder until it ends
+  MemoryFile file{};                // the decoder's view of bytes
   mpg123_handle* handle = nullptr;  // deleted by the decoder thread when it ends
   int16_t* out = nullptr;           // the track's buffer
   size_t capacity = 0;              // samples
@@ -354,12 +360,13 @@ struct MpegDecoding {
 
   // The end of the decoding: a decoder that stops short of the scanned length (a damaged
   // frame ends a track where it is) leaves silence for the rest, so that the length reported
-  // at load stays true. The feed's copy of the file goes with the handle.
+  // at load stays true. The stream's bytes go with the handle.
   void Finish() {
     std::memset(out + filled, 0, (capacity - filled) * sizeof(int16_t));
     filled = capacity;
     mpg123_delete(handle);
     handle = nullptr;
+    std::vector<uint8_t>().swap(bytes);
     readyFrames.store(static_cast<uint32_t>(capacity / 2), std::memory_order_release);
   }
 
@@ -385,7 +392,7 @@ void Track::FinishDecoding() {
   decoding.reset();
 }
 
-int StartMpegDecoding(const uint8_t* data, size_t size, Track* track) {
+int StartMpegDecoding(const uint8_t* data, size_t size, std::vector<uint8_t>* storage, Track* track) {
   InitMpg123();
   long scanRate = 0;
   const int64_t length = ScannedFrames(data, size, &scanRate);
@@ -393,9 +400,20 @@ int StartMpegDecoding(const uint8_t* data, size_t size, Track* track) {
     return DecodeWhole(data, size, track);  // no length without decoding: all of it now
   }
   std::unique_ptr<MpegDecoding, MpegDecodingDeleter> decoding(new MpegDecoding);
-  int result = OpenFeed(data, size, &decoding->handle);
-  if (result != BASS_OK) {
-    return result;
+  // The thread reads the stream until it ends: the caller's file is taken over (no copy), a
+  // view of the caller's memory is copied, since that memory may go before the decoding does.
+  if (storage != nullptr) {
+    const size_t offset = static_cast<size_t>(data - storage->data());
+    decoding->bytes = std::move(*storage);
+    data = decoding->bytes.data() + offset;
+  } else {
+    decoding->bytes.assign(data, data + size);
+    data = decoding->bytes.data();
+  }
+  decoding->file = MemoryFile{data, size, 0};
+  decoding->handle = OpenMemory(&decoding->file);
+  if (decoding->handle == nullptr) {
+    return BASS_ERROR_FORMAT;
   }
   const uint64_t frames = std::min<uint64_t>(static_cast<uint64_t>(length), uint64_t{MAX_DECODE_SECONDS} * scanRate);
   SampleBuffer& samples = track->samples;
@@ -428,7 +446,7 @@ int StartMpegDecoding(const uint8_t* data, size_t size, Track* track) {
 }
 
 int DecodeMpeg(const uint8_t* data, size_t size, Track* track) {
-  const int result = StartMpegDecoding(data, size, track);
+  const int result = StartMpegDecoding(data, size, nullptr, track);
   if (result == BASS_OK) track->FinishDecoding();
   return result;
 }

@@ -195,8 +195,10 @@ bool IsMpegAudio(const uint8_t* data, size_t size, size_t* start);
 int DecodeMpeg(const uint8_t* data, size_t size, Track* track);
 // Checks and starts decoding a stream: on BASS_OK the track has its rate, its exact length
 // and its first samples, and the rest is decoded on a thread of its own (track->decoding).
-// The checks that refuse a stream are all made here, before it returns.
-int StartMpegDecoding(const uint8_t* data, size_t size, Track* track);
+// The checks that refuse a stream are all made here, before it returns. storage, when not
+// null, holds data (a file read whole) and is taken over by the decoding; otherwise the
+// decoding copies the bytes it reads.
+int StartMpegDecoding(const uint8_t* data, size_t size, std::vector<uint8_t>* storage, Track* track);
 // rate: the rate to render at; ramp: libopenmpt's volume ramping on (its default) or off;
 // maxSeconds: where rendering stops (the fuzzer renders only the first seconds).
 int DecodeModule(const uint8_t* data, size_t size, uint32_t rate, bool ramp, Track* track,

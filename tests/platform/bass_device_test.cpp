@@ -33,16 +33,18 @@ TEST(BassDeviceTest, PlaysAndSlidesOnTheAudioThread) {
   SDL_Delay(100);
   EXPECT_GT(BASS_ChannelGetPosition(stream), first);
 
-  // The slide is seen at once, though the audio thread applies it later.
+  // The slide is seen at once, though the audio thread applies it later. A second long, so
+  // that a test thread starved on a loaded machine still asks while it runs (a 200 ms slide
+  // had ended before a niced test under load average 14 got to ask).
   const Uint32 start = SDL_GetTicks();
-  ASSERT_TRUE(BASS_ChannelSlideAttributes(stream, 1000, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, 200));
+  ASSERT_TRUE(BASS_ChannelSlideAttributes(stream, 1000, BASS_SLIDE_KEEP, BASS_SLIDE_KEEP_PAN, 1000));
   EXPECT_EQ(BASS_ChannelIsSliding(stream), BASS_SLIDING_FREQ);
-  while (BASS_ChannelIsSliding(stream) != 0 && SDL_GetTicks() - start < 3000) {
+  while (BASS_ChannelIsSliding(stream) != 0 && SDL_GetTicks() - start < 10000) {
     SDL_Delay(1);
   }
   EXPECT_EQ(BASS_ChannelIsSliding(stream), 0u);
-  // 200 ms of output at the device's pace; its buffer runs at most one period (23 ms) ahead.
-  EXPECT_GE(SDL_GetTicks() - start, 150u);
+  // 1000 ms of output at the device's pace; its buffer runs at most one period (23 ms) ahead.
+  EXPECT_GE(SDL_GetTicks() - start, 950u);
 
   ASSERT_TRUE(BASS_Stop());
   EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_STOPPED);
