@@ -90,8 +90,12 @@ std::vector<std::string> OverlayLines(const PreviewControl& control, const std::
   if (control.loopStart < 0 && control.loopEnd < 0) {
     lines.push_back("loop: not set ([ and ] set it)");
   } else {
-    std::snprintf(text, sizeof text, "loop: %.3f - %.3f s %s", control.loopStart < 0 ? 0.0 : ClockTime(control.loopStart, PREVIEW_RATE),
-                  control.loopEnd < 0 ? 0.0 : ClockTime(control.loopEnd, PREVIEW_RATE),
+    auto end = [](int64_t frame) {
+      char t[32] = "unset";
+      if (frame >= 0) std::snprintf(t, sizeof t, "%.3f s", static_cast<double>(ClockTime(frame, PREVIEW_RATE)));
+      return std::string(t);
+    };
+    std::snprintf(text, sizeof text, "loop: %s to %s %s", end(control.loopStart).c_str(), end(control.loopEnd).c_str(),
                   !control.LoopValid() ? "(needs an end after its start)" : control.loopOn ? "on" : "off");
     lines.push_back(text);
   }
