@@ -31,33 +31,37 @@ constexpr double FLASH = WHITE_FLASH_TIME;
 inline int Trunc(double v) { return static_cast<int>(v); }
 
 // Radius swings between 1 and 31.
-void BlurPair(double t) {
+void BlurPair(LayerStack& workStack, double t) {
   if (std::fmod(t, 2.0) >= 1.5) workStack.BlurRows(C, C, 320, 200, Trunc(trig::Sin(2 * t) * 15 + 16));
   if (std::fmod(t, 3.0) >= 2.5) workStack.BlurColumns(C, C, 320, 200, Trunc(trig::Cos(2 * t) * 15 + 16));
 }
 
 // The canvas jumps by -3..2 pixels each way; the uncovered border is black.
-void Shake() {
+void Shake(LayerStack& workStack, uint32_t& randState) {
   workStack.Copy(IMAGE_SHAKE, C);
   workStack.Clear(C, 0);
-  const int dy = crt::rand() % 6 - 3;
-  const int dx = crt::rand() % 6 - 3;
+  const int dy = crt::rand(randState) % 6 - 3;
+  const int dx = crt::rand(randState) % 6 - 3;
   workStack.BlitOffset(C, IMAGE_SHAKE, dx, dy);
 }
 
-void WhiteFlash(double amount) { workStack.CrossFade(C, C, SLOT_WHITE, Trunc(amount)); }
+void WhiteFlash(LayerStack& workStack, double amount) { workStack.CrossFade(C, C, SLOT_WHITE, Trunc(amount)); }
 
 }  // namespace
 
-void ComposeFrame(float time) {
+void ComposeFrame(ShowState& show, float time) {
   const double t = time;
-  LayerStack& s = workStack;
+  LayerStack& s = show.workStack;
+  uint32_t& randState = show.randState;
+  const auto BlurPair = [&s](double at) { ::BlurPair(s, at); };
+  const auto Shake = [&s, &randState]() { ::Shake(s, randState); };
+  const auto WhiteFlash = [&s](double amount) { ::WhiteFlash(s, amount); };
 
   ZBuffer::Clear(64000);                                                    // 1
   s.Clear(C, 0);                                                            // 2
-  s.Noise(IMAGE_NOISE, 0xafafaf);                                           // 3
+  s.Noise(IMAGE_NOISE, 0xafafaf, randState);                                       // 3
   if (t >= 34) s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((trig::Sin(t - 34) + 1) * 127));   // 4
-  s.SinePlasma(IMAGE_PLASMA, time);                                         // 5
+  s.SinePlasma(IMAGE_PLASMA, time, show.plasma);                        // 5
   if (t >= 28) s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((trig::Sin(t - 28) + 1) * 127));  // 6
   if (t < 45)                                                               // 7
     s.Resolve(IMAGE_NOISE)->AddFrom(*s.Resolve(IMAGE_PLASMA));
@@ -66,10 +70,10 @@ void ComposeFrame(float time) {
   s.ZoomSmear(IMAGE_NOISE, static_cast<float>(std::fmod(t, 1.0)));         // 8
   s.Feedback(IMAGE_PLASMA, IMAGE_NOISE, 3);                                 // 9
   {                                                                         // 10
-    const int h = crt::rand() % 30;
-    const int w = crt::rand() % 30;
-    const int y = crt::rand() % 180;
-    const int x = crt::rand() % 200;
+    const int h = crt::rand(randState) % 30;
+    const int w = crt::rand(randState) % 30;
+    const int y = crt::rand(randState) % 180;
+    const int x = crt::rand(randState) % 200;
     s.AddRect(IMAGE_RECTS, x, y, w, h, 0xffffff);
   }
   s.ZoomSmear(IMAGE_RECTS, static_cast<float>(std::fmod(3 * t, 2.0)));     // 11
@@ -77,12 +81,12 @@ void ComposeFrame(float time) {
   s.Resolve(IMAGE_NOISE)->AndFrom(*s.Resolve(IMAGE_RECTS));                 // 13
   s.Feedback(IMAGE_RECTS, IMAGE_NOISE, 3);                                  // 14
   {                                                                         // 15
-    const int n = crt::rand() % 3 + 1;
+    const int n = crt::rand(randState) % 3 + 1;
     s.Pixelate(C, IMAGE_NOISE, 1 << n);
   }
   if (t >= 33.5 && t < 14 * P) {                                            // 16
     s.AddScaled(C, IMAGE_LOGO, Trunc((trig::Cos(trig::Sin(0.37 * t + P) * 4 * t + P) + 1) * 127));
-    const int r = crt::rand() % 2;
+    const int r = crt::rand(randState) % 2;
     if (r * 0.75 <= std::fmod(t, 2.0))
       s.RadialBlur(C, Trunc(trig::Cos(std::fmod(4 * t, 7.0)) * 60 + 110),
                    Trunc(trig::Sin(std::fmod(2.2 * t, 6.0)) * 40 + 120), std::fmod(2 * t, 0.01) - 0.02);
@@ -96,7 +100,7 @@ void ComposeFrame(float time) {
   if (t >= 21.5 && t <= 22.5) s.Solarize(C, C, Trunc((22.5 - t) * 255));   // 20
   if (t >= FLASH && t < FLASH + 1) WhiteFlash((FLASH + 1 - t) * 255);       // 21
   if (t >= 0 && t < WORDS) s.AddScaled(C, IMAGE_TITLE, 255);                // 22
-  Block3D(time);                                                            // 23
+  Block3D(show, time);                                                      // 23
   if (t >= BALL && t < 32.5) BlurPair(t);                                   // 24
   if (t >= 0 && t < 32.5) Shake();                                          // 25
   if (t >= WORDS && t <= WORDS + 1) WhiteFlash((WORDS + 1 - t) * 255);      // 26
@@ -122,6 +126,6 @@ void ComposeFrame(float time) {
   if (t >= 68.5 && t < 72.5) s.AddScaled(C, IMAGE_CREDITS, Trunc(255 - (t - 68.5) * 64));         // 41
   if (t >= 72.5 && t < 80.5) s.AddScaled(C, IMAGE_FAREWELL, Trunc((t - 72.5) * 127.5));           // 42
   if (t >= 80.5 && t < 82.5) s.AddScaled(C, IMAGE_FAREWELL, Trunc(255 - (t - 80.5) * 127.5));     // 43
-  BlockWordsAndStars(time);                                                                         // 44
+  BlockWordsAndStars(show, time);                                                                   // 44
   if (t >= 82.0) s.CrossFade(C, C, SLOT_BLACK, Trunc((t - 82) * 32));                              // 45
 }

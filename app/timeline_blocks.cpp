@@ -18,21 +18,23 @@ struct WordGroup {
   int words;
   float start;    // seconds
   float spacing;  // seconds between two words
-  const WordOffset* offsets;
+  const WordOffset* (*offsets)(const ShowState& show);  // the group's table in the show's state
 };
 
 // Group 3 (images 42..48) is loaded but never drawn.
 const WordGroup WORD_GROUPS[] = {
-    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, wordOffsets1},
-    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, wordOffsets2},
-    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, wordOffsets4},
+    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets1; }},
+    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets2; }},
+    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets4; }},
 };
 
 }  // namespace
 
-void Block3D(float time) {
+void Block3D(ShowState& show, float time) {
   constexpr double BALL = CUE_TIMES[CUE_BALL];
   const double t = time;
+  Object3D& spiky = show.spiky;
+  LayerStack& workStack = show.workStack;
   spiky.ResetTransform();
   if (t < 13.6)
     spiky.Rotate(Vector3(time, time, time));
@@ -54,26 +56,29 @@ void Block3D(float time) {
     workStack.Feedback(IMAGE_OBJECT, IMAGE_TRAIL, 1);
     workStack.ZoomSmear(IMAGE_OBJECT, 0.1f);
     workStack.AddImage(SLOT_CANVAS, IMAGE_OBJECT);
-    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (trig::Sin(2.4 * t) + 1) * 32));
+    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand(show.randState) % 64 + (trig::Sin(2.4 * t) + 1) * 32));
   }
 }
 
-void BlockWordsAndStars(float t) {
-  for (const WordGroup& g : WORD_GROUPS)
+void BlockWordsAndStars(ShowState& show, float t) {
+  LayerStack& workStack = show.workStack;
+  for (const WordGroup& g : WORD_GROUPS) {
+    const WordOffset* offsets = g.offsets(show);
     for (int i = 0; i < g.words; ++i) {
       const float start = g.start + static_cast<float>(i) * g.spacing;
       if (t >= start)
-        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + g.offsets[i].dx, 100 + g.offsets[i].dy,
+        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + offsets[i].dx, 100 + offsets[i].dy,
                                    10.0f - (t - start) * 50.0f, 255);
     }
+  }
 
   const double td = t;
   const int range = td >= 72.5 ? 64 : 32;
-  for (const Star& star : stars) {
+  for (const Star& star : show.stars) {
     const int m = Trunc(td * star.speed * -40);
     const int column = (star.x - m) % 320;  // keeps the dividend's sign: the dots wrap a row up
-    const int freq = crt::rand() % 255;
-    workStack.SprinkleColumn(SLOT_CANVAS, column, freq, range);
+    const int freq = crt::rand(show.randState) % 255;
+    workStack.SprinkleColumn(SLOT_CANVAS, column, freq, range, show.clock.time, show.randState);
   }
 }
 

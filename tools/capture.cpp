@@ -26,17 +26,17 @@
 #include <vector>
 
 #include "app/manifest.h"
+#include "app/runner/headless_show.h"
+#include "app/runner/show_schedule.h"
+#include "app/show_constants.h"
 #include "launch/show_files.h"
 #include "tools/capture_options.h"
 #include "tools/capture_progress.h"
 #include "tools/contact_sheet.h"
 #include "tools/ffmpeg_encoder.h"
-#include "app/show_constants.h"
 #include "tools/frame_convert.h"
 #include "tools/gentle_frames.h"
-#include "tools/headless_show.h"
 #include "tools/picture_files.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

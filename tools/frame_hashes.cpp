@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/fnv1a.h"
+#include "app/runner/headless_show.h"
 #include "app/show.h"
 #include "launch/command_line.h"
-#include "tools/fnv1a.h"
-#include "tools/headless_show.h"
 
 namespace {
 
@@ -37,13 +37,15 @@ constexpr int GOLDEN_FPS = 30;
 const double GOLDEN_TIMES[] = {0.0, 2.0, 6.0, 11.0, 12.0, 14.0, 18.0, 22.5, 30.0, 35.0,
                                42.0, 46.0, 55.0, 62.0, 70.0, 76.0, 85.0, 89.9};
 
-void PrintTables() {
+void PrintTables(const ShowState& show) {
+  const Star* stars = show.stars;
   for (int k = 0; k < 20; ++k) std::printf("star %d %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
   struct Table {
     const WordOffset* offsets;
     int count;
   };
-  const Table tables[] = {{wordOffsets1, 20}, {wordOffsets2, 10}, {wordOffsets3, 7}, {wordOffsets4, 20}};
+  const Table tables[] = {
+      {show.wordOffsets1, 20}, {show.wordOffsets2, 10}, {show.wordOffsets3, 7}, {show.wordOffsets4, 20}};
   for (int g = 0; g < 4; ++g)
     for (int i = 0; i < tables[g].count; ++i)
       std::printf("offsets %d %d %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
@@ -133,13 +135,14 @@ int main(int argc, char** argv) {
   std::vector<int> goldenFrames;
   for (double t : GOLDEN_TIMES) goldenFrames.push_back(static_cast<int>(std::lround(t * options.fps)));
 
+  ShowState show;
   int shown = 0, loadingFrames = 0;
   float lastTime = 0;
   bool tablesPrinted = false;
   options.onFrame = [&](const HeadlessFrame& f) {
     if (!f.frame) return true;  // the closing fade's audio
     if (tables && !tablesPrinted) {
-      PrintTables();
+      PrintTables(show);
       tablesPrinted = true;
     }
     bool print = every > 0 && f.index % every == 0;
@@ -159,7 +162,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(Fnv1a(f.frame, 640 * 480)));
     return true;
   };
-  RunHeadlessShow(options);
+  RunHeadlessShow(show, options);
   std::printf("end %d %.6f\n", shown, static_cast<double>(lastTime));
   return 0;
 }

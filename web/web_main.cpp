@@ -8,7 +8,7 @@
 //    show's time 0 is the moment the music is heard from the start.
 //  - fixed step (the page's test mode, ?frame=T): a virtual counter advanced one tick per
 //    presented frame at `fps` ticks a second, exactly as the capture tool runs, and the same
-//    schedule (tools/show_schedule): frames are counted from the loading's first, and the
+//    schedule (app/runner/show_schedule): frames are counted from the loading's first, and the
 //    frame shown at show time T is the nearest one, negative T a loading frame. WebFrame
 //    renders frames for a few milliseconds at a time and stops once that frame is shown.
 #include <emscripten.h>
@@ -21,6 +21,8 @@
 #include "app/demo_clock.h"
 #include "app/main_loop.h"
 #include "app/manifest.h"
+#include "app/runner/fnv1a.h"
+#include "app/runner/show_schedule.h"
 #include "app/show.h"
 #include "assets/music_player.h"
 #include "assets/pak_archive.h"
@@ -28,9 +30,7 @@
 #include "display/gl_window.h"
 #include "platform/counter.h"
 #include "platform/frame_fit.h"
-#include "tools/fnv1a.h"
 #include "tools/gentle_frames.h"
-#include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
 
 void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
@@ -39,6 +39,7 @@ namespace {
 
 enum Phase { PHASE_NONE, PHASE_LOADING, PHASE_SHOW, PHASE_ENDED };
 
+ShowState show;  // the page's show
 Phase phase = PHASE_NONE;
 bool fixedStep = false;
 FrameRate fixedRate;       // fixed step: frames a second
@@ -66,7 +67,7 @@ uint64_t benchHash = FNV1A_START;
 void BenchRecord(double ms) { benchFrameMs.push_back(ms); }
 void BenchHashShown() {
   if (!benchMode) return;
-  benchHash = Fnv1a(benchHash, workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
+  benchHash = Fnv1a(benchHash, show.workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
   benchHash = Fnv1a(benchHash, DirectDrawHeadlessScreen(nullptr, nullptr), 640 * 480 * 4);
 }
 
@@ -78,35 +79,35 @@ void Presented(float) {
 
 void StartShow() {
   music.Play();
-  DemoClock::Start();
+  show.clock.Start();
   // In real time the clock's zero is when the music is heard from its start, which the page
   // scheduled a moment ahead of now.
-  if (!fixedStep) DemoClock::startCount = static_cast<int64_t>(JsMusicStartMicroseconds());
+  if (!fixedStep) show.clock.startCount = static_cast<int64_t>(JsMusicStartMicroseconds());
   phase = PHASE_SHOW;
 }
 
 void EndShow() {
   phase = PHASE_ENDED;
-  EndSequence(WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
+  EndSequence(show, WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
   JsEnded();
 }
 
 // One frame of whichever phase runs; false once the show has ended.
 bool Advance() {
   if (phase == PHASE_LOADING) {
-    if (LoadingStep(Presented)) {
+    if (LoadingStep(show, Presented)) {
       BenchHashShown();
       return true;
     }
     if (!fixedStep && !JsReadyToStart()) {
-      DemoClock::Start();  // not started yet: the loading picture goes on
-      return LoadingStep(Presented);
+      show.clock.Start();  // not started yet: the loading picture goes on
+      return LoadingStep(show, Presented);
     }
     StartShow();
   }
   if (phase == PHASE_SHOW) {
     const double start = emscripten_get_now();
-    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) {
+    if (MainLoopStep(show, {ComposeFrame, MusicVolumeStep, Presented})) {
       if (fixedStep) BenchRecord(emscripten_get_now() - start);
       BenchHashShown();
       return true;
@@ -181,7 +182,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   } else {
     CounterUseClock(AudioClock, 1000000);
   }
-  StartUp(0);
+  StartUp(show, 0);
   phase = PHASE_LOADING;
 }
 
@@ -220,12 +221,12 @@ void WebFinishFrame(uint32_t* pixels) {
   std::copy(soft, soft + 640 * 480, pixels);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return show.clock.frameCount; }
 // The show time of the frame last shown: the music's time, negative while loading (in real
 // time the loading phase may repeat, so there it only says "before the start").
 extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
   if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
-  return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+  return phase == PHASE_LOADING ? show.clock.time - LOADING_TIME : show.clock.time;
 }
 
 // The page's scaling: the programs' rule (FitFrame) on the output area in device pixels, so

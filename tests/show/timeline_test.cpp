@@ -36,7 +36,7 @@ class Timeline : public ::testing::Test {
     Trace::Stop();
   }
 
-  static const uint32_t* Canvas() { return workStack.Pixels(C); }
+  static const uint32_t* Canvas() { return Show().workStack.Pixels(C); }
 };
 
 // Step 19 whitens the whole canvas (amount 255 gives 0xFEFEFE; the title added on top only
@@ -180,8 +180,8 @@ TEST_F(Timeline, BlackWithOnlyTheClosingPicturesAndStarsFrom60To65_5) {
   reference.Setup(320, 200, 0);
   reference.AddBlank(320, 200, 0);
   reference.AddBlank(320, 200, 0);
-  std::copy_n(workStack.Pixels(9), 320 * 200, reference.Pixels(0));
-  std::copy_n(workStack.Pixels(10), 320 * 200, reference.Pixels(1));
+  std::copy_n(Show().workStack.Pixels(9), 320 * 200, reference.Pixels(0));
+  std::copy_n(Show().workStack.Pixels(10), 320 * 200, reference.Pixels(1));
   int dotted = 0;
   for (float t : {60.0f, 61.0f, 62.0f, 63.7f, 65.4f}) {
     Compose(t);
@@ -242,11 +242,14 @@ TEST_F(Timeline, FadesToBlackReaching255At89_97) {
 struct WordGroupCase {
   int firstImage, words;
   float start, spacing;
-  const WordOffset* offsets;
+  const WordOffset* (*offsets)();  // the group's table in the started show
 };
-const WordGroupCase GROUPS[] = {{12, 20, 5.3f, 0.4f, wordOffsets1},
-                                {32, 10, 22.2f, 0.4f, wordOffsets2},
-                                {49, 20, 27.5f, 0.42f, wordOffsets4}};
+const WordOffset* Offsets1() { return Show().wordOffsets1; }
+const WordOffset* Offsets2() { return Show().wordOffsets2; }
+const WordOffset* Offsets4() { return Show().wordOffsets4; }
+const WordGroupCase GROUPS[] = {{12, 20, 5.3f, 0.4f, Offsets1},
+                                {32, 10, 22.2f, 0.4f, Offsets2},
+                                {49, 20, 27.5f, 0.42f, Offsets4}};
 
 // Each word is drawn from its start time on (start + i * spacing in single precision), at the
 // canvas centre plus its offset, 10 pixels taller than its picture at its start; not a frame
@@ -266,8 +269,8 @@ TEST_F(Timeline, WordsStartAtTheirTimes) {
         }
         ASSERT_TRUE(call != Trace::sprites.end()) << "image " << image << " not drawn at " << start;
         EXPECT_EQ(call->dst, C);
-        EXPECT_EQ(call->cx, 160 + g.offsets[i].dx) << "image " << image;
-        EXPECT_EQ(call->cy, 100 + g.offsets[i].dy) << "image " << image;
+        EXPECT_EQ(call->cx, 160 + g.offsets()[i].dx) << "image " << image;
+        EXPECT_EQ(call->cy, 100 + g.offsets()[i].dy) << "image " << image;
         EXPECT_EQ(call->scale, 10.0f) << "image " << image;
         EXPECT_EQ(call->level, 255);
       }
@@ -298,13 +301,13 @@ TEST_F(Timeline, ThirdWordGroupIsNeverDrawn) {
 // the star columns, appear with the picture's centre on (160 + dx, 100 + dy).
 TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
   const float t = std::nextafter(5.5f, 6.0f);
-  workStack.Clear(C, 0);
-  DemoClock::time = t;
-  BlockWordsAndStars(t);
-  const int w = workStack.Width(12), h = workStack.Height(12);
-  const int left = static_cast<int>(160 + wordOffsets1[0].dx - w * 0.5);
-  const int top = static_cast<int>(100 + wordOffsets1[0].dy - h * 0.5);
-  const uint32_t* word = workStack.Pixels(12);
+  Show().workStack.Clear(C, 0);
+  Show().clock.time = t;
+  BlockWordsAndStars(Show(), t);
+  const int w = Show().workStack.Width(12), h = Show().workStack.Height(12);
+  const int left = static_cast<int>(160 + Show().wordOffsets1[0].dx - w * 0.5);
+  const int top = static_cast<int>(100 + Show().wordOffsets1[0].dy - h * 0.5);
+  const uint32_t* word = Show().workStack.Pixels(12);
   const std::vector<bool> starColumn = StarColumns(t);
   int lit = 0;
   for (int y = 0; y < 200; ++y)
@@ -323,19 +326,19 @@ TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
 // 10.6..16.6 s.
 TEST_F(Timeline, ObjectAsOutlinesFrom10_6AndFilledFrom11_6) {
   auto render = [](float t) {
-    workStack.Clear(C, 0);
-    workStack.Clear(6, 0);
-    workStack.Clear(7, 0);
-    DemoClock::time = t;
-    const uint32_t randBefore = crt::randState;
-    Block3D(t);
+    Show().workStack.Clear(C, 0);
+    Show().workStack.Clear(6, 0);
+    Show().workStack.Clear(7, 0);
+    Show().clock.time = t;
+    const uint32_t randBefore = Show().randState;
+    Block3D(Show(), t);
     struct {
       int canvasLit, trailLit;
       bool drewRandom;
-    } r{0, 0, crt::randState != randBefore};
+    } r{0, 0, Show().randState != randBefore};
     for (int i = 0; i < 320 * 200; ++i) {
-      r.canvasLit += workStack.Pixels(C)[i] != 0;
-      r.trailLit += workStack.Pixels(7)[i] != 0;
+      r.canvasLit += Show().workStack.Pixels(C)[i] != 0;
+      r.trailLit += Show().workStack.Pixels(7)[i] != 0;
     }
     return r;
   };
@@ -345,19 +348,19 @@ TEST_F(Timeline, ObjectAsOutlinesFrom10_6AndFilledFrom11_6) {
     EXPECT_EQ(r.trailLit, 0) << t;
     EXPECT_FALSE(r.drewRandom) << "the flicker draws only while the object is shown; t = " << t;
   }
-  spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed 11.6 s
+  Show().spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed 11.6 s
   for (float t : {10.6f, 11.0f, std::nextafter(11.6f, 0.0f)}) {
     const auto r = render(t);
-    EXPECT_EQ(spiky.polygonMode, 0) << t;
-    EXPECT_EQ(spiky.litColour, 0xbfbfbf) << t;
+    EXPECT_EQ(Show().spiky.polygonMode, 0) << t;
+    EXPECT_EQ(Show().spiky.litColour, 0xbfbfbf) << t;
     EXPECT_EQ(r.trailLit, 0) << "outlines go straight into the canvas; t = " << t;
     EXPECT_GT(r.canvasLit, 50) << t;
     EXPECT_TRUE(r.drewRandom);
   }
   for (float t : {11.6f, 14.0f, std::nextafter(16.6f, 0.0f)}) {
     const auto r = render(t);
-    EXPECT_EQ(spiky.polygonMode, 1) << t;
-    EXPECT_EQ(spiky.litColour, 0xffffff) << t;
+    EXPECT_EQ(Show().spiky.polygonMode, 1) << t;
+    EXPECT_EQ(Show().spiky.litColour, 0xffffff) << t;
     EXPECT_GT(r.trailLit, 200) << "filled faces go through image 6 and its trail; t = " << t;
     EXPECT_GT(r.canvasLit, 0) << t;
   }
