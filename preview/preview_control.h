@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/win32.h"
-#include "tools/show_schedule.h"
+#include "app/runner/show_schedule.h"
 
 // One frame a step, as capture's default.
 constexpr FrameRate PREVIEW_RATE{60, 1};
