@@ -5,19 +5,23 @@
 //
 // Phases:
 //   - start-up: the show's start-up and loading phase to the start of its main loop;
-//   - on demand: seeks before the first pass, each a random key from a random frame (a seek
-//     past the furthest snapshot runs the show from there);
-//   - first pass: the rest of the snapshots, as the preview takes them while idle;
-//   - seeks: 2000 random keys from random frames with every snapshot held. The goal is p99 at
-//     most 100 ms.
+//   - first pass: every snapshot, as the preview takes them while idle (until it is done, a
+//     seek past the furthest snapshot runs the show on from there: at worst this long);
+//   - seeks: N random keys (default 2000) from random frames, every snapshot held. Each is
+//     timed on the wall clock and in this thread's CPU time: on a machine shared with other
+//     jobs the wall time includes waiting for a core, the CPU time does not. The goal is a
+//     wall-clock p99 of at most 100 ms.
 // Keys: Left, Right, Up, Down, Page Up, Page Down, C, Shift+C, Home, comma, period.
 //
 // Usage: preview_seek_bench [--show-dir DIR] [--seeks N]
-// The last line is the summary: preview_seek: p50_ms= p99_ms= max_ms= first_pass_s= snapshots=
+// The last line is the summary:
+//   preview_seek: p50_ms= p99_ms= max_ms= cpu_p99_ms= first_pass_s= snapshots= peak_rss_mb=
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,18 +58,24 @@ uint32_t Next() {
 const C KEYS[] = {C::BACK_SECOND, C::FORWARD_SECOND, C::BACK_FIVE,  C::FORWARD_FIVE, C::NEXT_CUE,
                   C::PREVIOUS_CUE, C::HOME,          C::FRAME_BACK, C::FRAME_FORWARD};
 
-std::vector<double> Seeks(PreviewSession& session, int count) {
-  std::vector<double> ms;
+double ThreadCpuMs() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+void Seeks(PreviewSession& session, int count, std::vector<double>* wall, std::vector<double>* cpu) {
   const int64_t frames = session.control.lastFrame + 1;
   for (int i = 0; i < count; ++i) {
     session.control.frame = static_cast<int64_t>(Next() % static_cast<uint32_t>(frames));
     session.Seeker().GoTo(session.control.frame);  // standing there first, not timed
     const C key = KEYS[Next() % (sizeof KEYS / sizeof KEYS[0])];
+    const double cpu0 = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
     session.Press(key);
-    ms.push_back(Ms(start, Clock::now()));
+    wall->push_back(Ms(start, Clock::now()));
+    cpu->push_back(ThreadCpuMs() - cpu0);
   }
-  return ms;
 }
 
 }  // namespace
@@ -94,10 +104,6 @@ int main(int argc, char** argv) {
   const Clock::time_point t1 = Clock::now();
   std::printf("start-up to the main loop: %.0f ms\n", Ms(t0, t1));
 
-  const Figures demand = Percentiles(Seeks(session, 20));
-  std::printf("on demand, 20 seeks before the first pass: p50 %.1f ms, p99 %.1f ms, max %.1f ms (%lld snapshots)\n",
-              demand.p50, demand.p99, demand.max, static_cast<long long>(session.Seeker().SnapshotsHeld()));
-
   const Clock::time_point t2 = Clock::now();
   int64_t scouted = 0;
   while (session.Scout()) ++scouted;
@@ -105,10 +111,19 @@ int main(int argc, char** argv) {
   std::printf("first pass: %lld frames in %.2f s, %lld snapshots\n", static_cast<long long>(scouted), firstPass,
               static_cast<long long>(session.Seeker().SnapshotsHeld()));
 
-  const Figures seeks = Percentiles(Seeks(session, count));
-  std::printf("%d seeks: p50 %.1f ms, p99 %.1f ms, max %.1f ms (goal: p99 at most 100 ms)\n", count, seeks.p50,
-              seeks.p99, seeks.max);
-  std::printf("preview_seek: p50_ms=%.1f p99_ms=%.1f max_ms=%.1f first_pass_s=%.2f snapshots=%lld\n", seeks.p50,
-              seeks.p99, seeks.max, firstPass, static_cast<long long>(session.Seeker().SnapshotsHeld()));
+  std::vector<double> wallMs, cpuMs;
+  Seeks(session, count, &wallMs, &cpuMs);
+  const Figures wall = Percentiles(wallMs), cpu = Percentiles(cpuMs);
+  std::printf("%d seeks, wall: p50 %.1f ms, p99 %.1f ms, max %.1f ms (goal: p99 at most 100 ms)\n", count, wall.p50,
+              wall.p99, wall.max);
+  std::printf("%d seeks, CPU:  p50 %.1f ms, p99 %.1f ms, max %.1f ms\n", count, cpu.p50, cpu.p99, cpu.max);
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  const long peakMb = usage.ru_maxrss / 1024;
+  std::printf("peak RSS: %ld MB\n", peakMb);
+  std::printf(
+      "preview_seek: p50_ms=%.1f p99_ms=%.1f max_ms=%.1f cpu_p99_ms=%.1f first_pass_s=%.2f snapshots=%lld "
+      "peak_rss_mb=%ld\n",
+      wall.p50, wall.p99, wall.max, cpu.p99, firstPass, static_cast<long long>(session.Seeker().SnapshotsHeld()), peakMb);
   return 0;
 }
