@@ -9,6 +9,7 @@
 #include "app/runner/headless_show.h"
 #include "app/runner/show_schedule.h"
 #include "app/show.h"
+#include "app/show_snapshot.h"
 #include "show/show_support.h"
 
 namespace {
@@ -87,6 +88,47 @@ TEST(ShowState, TheShowRunsAgainInTheSameProcessAndStepByStep) {
                                             ShowStep::CLOCK_RESTART, ShowStep::MAIN_LOOP, ShowStep::END_SEQUENCE}));
   });
   ExpectSameRun(stepped, first, "step by step");
+}
+
+// A snapshot taken in the main loop and restored brings back the show at that moment: the
+// frames after it are the same each time they are run from it. From 14 s the frame keeps a
+// quarter of the previous one's pixels and the object its trail; from 34.5 s the one-shot
+// clear at 35 s is still due. Only the pictures are compared: the music plays on outside the
+// state. Restoring twice shows the snapshot is not changed by the run.
+TEST(ShowState, ARestoredSnapshotShowsTheSameFramesAgain) {
+  SKIP_WITHOUT_CONTENT();
+  InContentFolder([] {
+    std::vector<uint64_t> shown;
+    HeadlessOptions options;
+    options.fps = 10;
+    options.withAudio = false;
+    options.onFrame = [&shown](const HeadlessFrame& f) {
+      if (f.frame) shown.push_back(Fnv1a(Fnv1a(f.canvas, 320 * 200), f.frame, 640 * 480 * 4));
+      return true;
+    };
+    ShowState show;
+    HeadlessRun run(show, options);
+    auto stepUntil = [&](float t) {
+      while (show.step != ShowStep::MAIN_LOOP || show.clock.time < t) RunShowStep(show, run.Options());
+    };
+    for (const float at : {14.0f, 34.5f}) {
+      SCOPED_TRACE(at);
+      stepUntil(at);
+      const ShowSnapshot snapshot = TakeSnapshot(show);
+      auto framesFromSnapshot = [&] {
+        RestoreSnapshot(show, snapshot);
+        shown.clear();
+        stepUntil(at + 1.5f);
+        return shown;
+      };
+      const std::vector<uint64_t> first = framesFromSnapshot();
+      ASSERT_EQ(first.size(), 15u);
+      EXPECT_EQ(framesFromSnapshot(), first);
+      EXPECT_EQ(framesFromSnapshot(), first);
+    }
+    while (RunShowStep(show, run.Options()) != ShowStep::DONE) {
+    }
+  });
 }
 
 }  // namespace
