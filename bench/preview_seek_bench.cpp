@@ -105,10 +105,10 @@ int main(int argc, char** argv) {
   std::printf("start-up to the main loop: %.0f ms\n", Ms(t0, t1));
 
   const Clock::time_point t2 = Clock::now();
-  int64_t scouted = 0;
-  while (session.Scout()) ++scouted;
+  int64_t stretches = 0;
+  while (session.Scout()) ++stretches;
   const double firstPass = Ms(t2, Clock::now()) / 1000;
-  std::printf("first pass: %lld frames in %.2f s, %lld snapshots\n", static_cast<long long>(scouted), firstPass,
+  std::printf("first pass: %lld stretches in %.2f s, %lld snapshots\n", static_cast<long long>(stretches), firstPass,
               static_cast<long long>(session.Seeker().SnapshotsHeld()));
 
   std::vector<double> wallMs, cpuMs;

@@ -176,10 +176,9 @@ int main(int argc, char** argv) {
       }
     }
     if (!control.paused) reported = -1;
-    // The rest of the turn goes to the first pass; with nothing left to do, a short rest.
-    const Clock::time_point turnEnd = now + std::chrono::milliseconds(8);
-    bool scouted = false;
-    while (Clock::now() < turnEnd && session.Scout()) scouted = true;
+    // While paused, the first pass goes on a stretch a turn (half a second of show: some
+    // 20 ms); playing, the show takes the snapshots it passes. Otherwise a short rest.
+    const bool scouted = control.paused && session.Scout();
     if (!scouted) Sleep(control.paused ? 5 : 1);
   }
   return 0;  // the session releases the sound

@@ -29,8 +29,8 @@ class PreviewSession {
   PreviewEffect Press(PreviewCommand command);
   // Plays on by wall time (PreviewControl::Play), then shows the frame.
   PreviewEffect Play(double seconds);
-  // One frame of the seeker's first pass; false when it is done.
-  bool Scout() { return seeker_.ScoutStep(); }
+  // A stretch of the seeker's first pass (ShowSeeker::Scout); false when it is done.
+  bool Scout() { return seeker_.Scout(); }
 
   const uint32_t* Frame() const { return seeker_.Frame(); }
   const ShowSeeker& Seeker() const { return seeker_; }

@@ -72,7 +72,7 @@ TEST(PreviewSeek, EveryFrameReachedThroughSnapshotsIsTheFrameOfARunFromZero) {
   std::set<int64_t> frames;
   for (double t : TIMES) frames.insert(F(t));
   // The frames the step and loop keys reach below.
-  for (int64_t f : {F(10.6), F(10.6) + 1, F(10.6) + 2, F(33.1), F(33.1) - 1, int64_t{600 + 49}, F(5.3), F(57)}) frames.insert(f);
+  for (int64_t f : {F(10.6), F(10.6) + 1, F(10.6) + 2, F(33.1), F(33.1) - 1, int64_t{600 + 49}, F(5.3), F(57), int64_t{1}}) frames.insert(f);
   const std::map<int64_t, uint64_t> want = ReferenceHashes(frames);
   ASSERT_EQ(want.size(), frames.size());
 
@@ -91,6 +91,9 @@ TEST(PreviewSeek, EveryFrameReachedThroughSnapshotsIsTheFrameOfARunFromZero) {
   while (session.Scout()) {
   }
   EXPECT_EQ(session.Seeker().SnapshotsHeld(), (MainLoopFrames(PREVIEW_RATE) - 1) / ShowSeeker::SNAPSHOT_SPACING + 1);
+  EXPECT_EQ(Hash(session.Frame()), want.at(0)) << "the first pass returns to the frame shown";
+  session.Press(C::FRAME_FORWARD);  // and the show goes on from there
+  EXPECT_EQ(Hash(session.Frame()), want.at(1)) << "the frame after the one the first pass returned to";
 
   // The table's times in an order that jumps back and forth across the show.
   std::vector<double> order(std::begin(TIMES), std::end(TIMES));
