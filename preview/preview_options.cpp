@@ -67,8 +67,8 @@ std::string PreviewUsage() {
       "Plays the show in a 640x480 window with its sound from any moment, for the people who\n"
       "make it: seek, pause, loop and step. Every frame is the one the programs and capture\n"
       "show at that time (capture --scale 1 --frame T writes the same picture): the show runs\n"
-      "at a fixed 60 frames a second, from snapshots of its whole state that a first pass\n"
-      "takes every second while the preview is idle.\n";
+      "at a fixed 60 frames a second, from snapshots of its whole state every half second,\n"
+      "taken as it plays and by a first pass while it is paused.\n";
   text += std::string("\nWARNING: the show ") + FLASH_WARNING + ".\n\n";
   text +=
       "Options\n"
