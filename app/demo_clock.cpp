@@ -3,23 +3,16 @@
 #include "platform/counter.h"
 
 void DemoClock::Start() {
-  previousTime = delta = time = 0.0f;
+  time = 0.0f;
   frameCount = 0;
-  endClock = 0;
-  startClock = 0;
   QueryPerformanceFrequency(&frequency);
   QueryPerformanceCounter(&startCount);
-  startClock = clock();
 }
 
 void DemoClock::Tick() {
+  int64_t nowCount = 0;
   QueryPerformanceCounter(&nowCount);
-  previousTime = time;
   frameCount += 1;
   // Without a counter (frequency 0) time stays where it is rather than dividing by zero.
-  double quotient = frequency != 0 ? Seconds(nowCount - startCount, frequency) : static_cast<double>(time);
-  time = static_cast<float>(quotient);
-  delta = static_cast<float>(quotient - previousTime);
+  if (frequency != 0) time = static_cast<float>(Seconds(nowCount - startCount, frequency));
 }
-
-void DemoClock::StampEnd(const char* /*name*/) { endClock = clock(); }

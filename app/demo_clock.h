@@ -3,18 +3,13 @@
 #pragma once
 
 #include <cstdint>
-#include <ctime>
 
 struct DemoClock {
   int64_t frequency = 0;
   int64_t startCount = 0;
-  int64_t nowCount = 0;
   float time = 0.0f;
-  float previousTime = 0.0f;
-  float delta = 0.0f;
+  // Ticks since the last Start (the web edition reports it as the frames shown).
   int32_t frameCount = 0;
-  clock_t startClock = 0;
-  clock_t endClock = 0;
 
   void Start();
   void Tick();
@@ -23,7 +18,4 @@ struct DemoClock {
   static double Seconds(int64_t ticks, int64_t frequency) {
     return static_cast<double>(ticks) / static_cast<double>(frequency);
   }
-  // Records the process clock at the end; the name is kept for the caller's sake only:
-  // nothing is opened, written or printed.
-  void StampEnd(const char* name);
 };

@@ -107,29 +107,32 @@ void DoubleCanvasFull(const uint32_t* canvas, uint32_t* frame, int top) {
   }
 }
 
+// Three slides (the ball's, the last flash's, the logo's), each a second long from its start;
+// a slide leaves rows below the picture written, which the ball's and the logo's one-shot
+// clears remove (the last flash's are left).
 int PlaceCanvas(ShowState& show, float time) {
   const double t = time;
   LayerStack& screen = show.screenStack;
   int& canvasTop = show.canvasTop;
   canvasTop = 40;
-  if (t >= 11.0 && t < 12.0) {
+  if (t >= BALL_SLIDE_TIME && t < BALL_SLIDE_TIME + 1) {
     screen.Clear(SLOT_CANVAS, 0);
-    canvasTop = SlideTop(t, 11.0);
+    canvasTop = SlideTop(t, BALL_SLIDE_TIME);
   }
   constexpr double LAST_FLASH = CUE_TIMES[CUE_LAST_FLASH];
   if (t >= LAST_FLASH && t < LAST_FLASH + 1) {
     screen.Clear(SLOT_CANVAS, 0);
     canvasTop = SlideTop(t, LAST_FLASH);
   }
-  if (t >= 12.0 && t < 13.0 && show.clearPendingAt12 != 0) {
+  if (t >= BALL_SLIDE_CLEAR_TIME && t < BALL_SLIDE_CLEAR_TIME + 1 && show.clearPendingAt12 != 0) {
     show.clearPendingAt12 = 0;
     screen.Clear(SLOT_CANVAS, 0);
   }
-  if (t >= 33.0 && t < 34.0) {
+  if (t >= LOGO_SLIDE_TIME && t < LOGO_SLIDE_TIME + 1) {
     screen.Clear(SLOT_CANVAS, 0);
-    canvasTop = SlideTop(t, 33.0);
+    canvasTop = SlideTop(t, LOGO_SLIDE_TIME);
   }
-  if (t >= 35.0 && t < 36.0 && show.clearPendingAt35 != 0) {
+  if (t >= LOGO_SLIDE_CLEAR_TIME && t < LOGO_SLIDE_CLEAR_TIME + 1 && show.clearPendingAt35 != 0) {
     show.clearPendingAt35 = 0;
     screen.Clear(SLOT_CANVAS, 0);
   }

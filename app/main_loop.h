@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/show_constants.h"  // END_TIME
 #include "app/show_state.h"
 
 constexpr int FRAME_WIDTH = 640;
 constexpr int FRAME_HEIGHT = 480;
 constexpr int CANVAS_WIDTH = 320;
 constexpr int CANVAS_HEIGHT = 200;
-constexpr float END_TIME = 90.0f;
 
 // What a frame runs besides the loop's own steps. compose and volumeStep may be null;
 // presented, when set, runs after each presented frame (the capture tool grabs it there).

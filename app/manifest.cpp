@@ -2,17 +2,7 @@
 
 #include <cstdio>
 
-const char* const WORD_GROUP_1[20] = {"hello", "you",       "are",        "hereby",     "invited",
-                                      "to",    "the",       EVENT_EDITION, "edition",    "of",
-                                      EVENT_NAME, "in",     EVENT_TOWN,   EVENT_REGION, EVENT_FIRST_DAY,
-                                      "to",    EVENT_LAST_DAY, "of",      EVENT_MONTH,  EVENT_YEAR};
-const char* const WORD_GROUP_2[10] = {"we", "will", "again", "rock", "the", "future", "with", "your", "favorite",
-                                      "technology"};
-const char* const WORD_GROUP_3[7] = {"the", "usual", "compos", "with", "a", "few", "surprises"};
-const char* const WORD_GROUP_4[20] = {"enough", "beer", "and", "party", "spirit", "and", "the", "best", "crew", "alive",
-                                      "will", "ensure", "you", "a", "pleasant", "stay", "in", "the", "year", EVENT_YEAR};
-
-void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[57][64]) {
+void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[WORD_COUNT][64]) {
   for (int i = 0; i < WORD_GROUP_1_FIRST; ++i) entries[i] = {nullptr, false};  // work images
   entries[IMAGE_LOGO] = {LOGO_PICTURE, false};
   entries[IMAGE_TITLE] = {TITLE_PICTURE, false};
@@ -21,20 +11,12 @@ void BuildManifest(ManifestEntry (&entries)[MANIFEST_SIZE], char (&wordPaths)[57
   entries[IMAGE_CREDITS] = {CREDITS_PICTURE, false};
   entries[IMAGE_BLANK] = {BLANK_PICTURE, false};
 
-  struct Group {
-    const char* const* words;
-    int count;
-    int first;
-  };
-  const Group groups[] = {{WORD_GROUP_1, 20, WORD_GROUP_1_FIRST},
-                          {WORD_GROUP_2, 10, WORD_GROUP_2_FIRST},
-                          {WORD_GROUP_3, 7, WORD_GROUP_3_FIRST},
-                          {WORD_GROUP_4, 20, WORD_GROUP_4_FIRST}};
-  int n = 0;
-  for (const Group& g : groups)
-    for (int i = 0; i < g.count; ++i, ++n) {
-      std::snprintf(wordPaths[n], sizeof wordPaths[n], "data/%s.png", g.words[i]);
-      entries[g.first + i] = {wordPaths[n], true};
+  int image = WORD_GROUP_1_FIRST;
+  for (const WordList& list : WORD_LISTS)
+    for (int i = 0; i < list.count; ++i, ++image) {
+      char* path = wordPaths[image - WORD_GROUP_1_FIRST];
+      std::snprintf(path, sizeof wordPaths[0], "data/%s.png", list.words[i]);
+      entries[image] = {path, true};
     }
   entries[IMAGE_FAREWELL] = {FAREWELL_PICTURE, false};
   entries[IMAGE_LOADING] = {LOADING_PICTURE, false};

@@ -36,7 +36,7 @@ struct RunOptions {
 // it; a test that starts parts of the show by hand calls it first.
 void UsePlatform(const RunOptions& options);
 
-// Window, depth buffer, random tables, music, pack, the 71 images, the mesh; ends with the
+// Window, depth buffer, random tables, music, pack, the MANIFEST_SIZE images, the mesh; ends with the
 // unpacked files removed and the clock started. A missing pack ends the process (status 1).
 // The window is the process's: the first start-up makes it, later ones show in it again.
 void StartUp(ShowState& show, int fullscreen);
@@ -69,5 +69,5 @@ void RunShow(ShowState& show, const RunOptions& options);
 ShowStep RunShowStep(ShowState& show, const RunOptions& options);
 
 // The music wound down like a stopping tape and the audio library released (waiting through
-// wait; empty means Sleep), then the clock's end stamp.
-void EndSequence(ShowState& show, const std::function<void(uint32_t milliseconds)>& wait);
+// wait; empty means Sleep).
+void EndSequence(const std::function<void(uint32_t milliseconds)>& wait);

@@ -12,7 +12,7 @@ namespace {
 std::vector<const Image*> ChangingImages(const ShowState& show) {
   std::vector<const Image*> images{&show.screenStack.canvas, &show.workStack.canvas};
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
   for (int i = 0; i < MANIFEST_SIZE && i < show.workStack.count; ++i)
     if (manifest[i].path == nullptr) images.push_back(show.workStack.items[static_cast<size_t>(i)]);

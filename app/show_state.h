@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <iterator>
 
 #include "app/demo_clock.h"
+#include "app/show_constants.h"
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
 
@@ -44,10 +46,11 @@ struct ShowState {
   // start of every show.
   uint32_t randState = 1;
   Star stars[20] = {};
-  WordOffset wordOffsets1[20] = {};
-  WordOffset wordOffsets2[10] = {};
-  WordOffset wordOffsets3[7] = {};  // drawn like the others, read by nothing
-  WordOffset wordOffsets4[20] = {};
+  // One offset per word of each group.
+  WordOffset wordOffsets1[std::size(WORD_GROUP_1)] = {};
+  WordOffset wordOffsets2[std::size(WORD_GROUP_2)] = {};
+  WordOffset wordOffsets3[std::size(WORD_GROUP_3)] = {};  // drawn like the others, read by nothing
+  WordOffset wordOffsets4[std::size(WORD_GROUP_4)] = {};
   PlasmaPhases plasma;
   Object3D spiky;
   // A stack's copy shares its images (imaging/layer_stack.h), so copying the state copies

@@ -76,7 +76,7 @@ void StartUp(ShowState& show, int fullscreen) {
   show.screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
   workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
   for (int i = 0; i < MANIFEST_SIZE; ++i) {
     if (manifest[i].path == nullptr) {
@@ -148,7 +148,7 @@ ShowStep RunShowStep(ShowState& show, const RunOptions& options) {
       break;
     }
     case ShowStep::END_SEQUENCE:
-      EndSequence(show, options.hooks.wait);
+      EndSequence(options.hooks.wait);
       show.step = ShowStep::DONE;
       break;
     case ShowStep::DONE:
@@ -162,10 +162,9 @@ void RunShow(ShowState& show, const RunOptions& options) {
   }
 }
 
-void EndSequence(ShowState& show, const std::function<void(uint32_t milliseconds)>& wait) {
+void EndSequence(const std::function<void(uint32_t milliseconds)>& wait) {
   if (wait)
     music.FadeOutAndFree(wait);
   else
     music.FadeOutAndFree(Sleep);
-  show.clock.StampEnd("output.ytx");
 }

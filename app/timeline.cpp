@@ -1,8 +1,8 @@
 // The effect timeline: the fixed list of steps that composes the 320x200 canvas for time
 // t. Every window and formula is evaluated in double precision on t; trunc is the
 // conversion toward zero; the generator is drawn at its steps in the order given, in every
-// frame whose window is open. The work images and the cue times are named in
-// app/show_constants.h; the other times are the timeline's own.
+// frame whose window is open. The work images, the cue times and every other time, each
+// written from the cue it belongs to, are named in app/show_constants.h.
 #include <cmath>
 
 #include "app/main_loop.h"
@@ -27,6 +27,7 @@ constexpr double FACTS = CUE_TIMES[CUE_FACTS];
 constexpr double LAST_FLASH = CUE_TIMES[CUE_LAST_FLASH];
 constexpr double CLOSING_FADE = CUE_TIMES[CUE_CLOSING_FADE];
 constexpr double FLASH = WHITE_FLASH_TIME;
+constexpr double FL = CUE_FLASH_LENGTH;
 
 inline int Trunc(double v) { return static_cast<int>(v); }
 
@@ -59,11 +60,13 @@ void ComposeFrame(ShowState& show, float time) {
 
   ZBuffer::Clear(64000);                                                    // 1
   s.Clear(C, 0);                                                            // 2
-  s.Noise(IMAGE_NOISE, 0xafafaf, randState);                                       // 3
-  if (t >= 34) s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((trig::Sin(t - 34) + 1) * 127));   // 4
-  s.SinePlasma(IMAGE_PLASMA, time, show.plasma);                        // 5
-  if (t >= 28) s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((trig::Sin(t - 28) + 1) * 127));  // 6
-  if (t < 45)                                                               // 7
+  s.Noise(IMAGE_NOISE, 0xafafaf, randState);                                // 3
+  if (t >= NOISE_SOLARIZE_TIME)                                             // 4
+    s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((trig::Sin(t - NOISE_SOLARIZE_TIME) + 1) * 127));
+  s.SinePlasma(IMAGE_PLASMA, time, show.plasma);                            // 5
+  if (t >= PLASMA_SOLARIZE_TIME)                                            // 6
+    s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((trig::Sin(t - PLASMA_SOLARIZE_TIME) + 1) * 127));
+  if (t < NOISE_XOR_TIME)                                                   // 7
     s.Resolve(IMAGE_NOISE)->AddFrom(*s.Resolve(IMAGE_PLASMA));
   else
     s.Resolve(IMAGE_NOISE)->XorFrom(*s.Resolve(IMAGE_PLASMA));
@@ -77,14 +80,14 @@ void ComposeFrame(ShowState& show, float time) {
     s.AddRect(IMAGE_RECTS, x, y, w, h, 0xffffff);
   }
   s.ZoomSmear(IMAGE_RECTS, static_cast<float>(std::fmod(3 * t, 2.0)));     // 11
-  if (t >= 41) s.EdgeTrace(IMAGE_NOISE, IMAGE_RECTS);                       // 12
+  if (t >= EDGE_TRACE_TIME) s.EdgeTrace(IMAGE_NOISE, IMAGE_RECTS);          // 12
   s.Resolve(IMAGE_NOISE)->AndFrom(*s.Resolve(IMAGE_RECTS));                 // 13
   s.Feedback(IMAGE_RECTS, IMAGE_NOISE, 3);                                  // 14
   {                                                                         // 15
     const int n = crt::rand(randState) % 3 + 1;
     s.Pixelate(C, IMAGE_NOISE, 1 << n);
   }
-  if (t >= 33.5 && t < 14 * P) {                                            // 16
+  if (t >= LOGO_SHOWN_TIME && t < LOGO_END_TIME) {                         // 16
     s.AddScaled(C, IMAGE_LOGO, Trunc((trig::Cos(trig::Sin(0.37 * t + P) * 4 * t + P) + 1) * 127));
     const int r = crt::rand(randState) % 2;
     if (r * 0.75 <= std::fmod(t, 2.0))
@@ -95,37 +98,46 @@ void ComposeFrame(ShowState& show, float time) {
     s.AddScaled(C, IMAGE_COMPETITIONS, 255);
     BlurPair(t);
   }
-  if (t < BALL || t >= 41.5) BlurPair(t);                                   // 18
-  if (t <= 1.0) WhiteFlash((1 - t) * 255);                                  // 19
-  if (t >= 21.5 && t <= 22.5) s.Solarize(C, C, Trunc((22.5 - t) * 255));   // 20
-  if (t >= FLASH && t < FLASH + 1) WhiteFlash((FLASH + 1 - t) * 255);       // 21
+  if (t < BALL || t >= BLUR_RETURN_TIME) BlurPair(t);                      // 18
+  if (t <= FL) WhiteFlash((FL - t) * 255);                                  // 19
+  if (t >= FLASH_SOLARIZE_START && t <= FLASH_SOLARIZE_END)                 // 20
+    s.Solarize(C, C, Trunc((FLASH_SOLARIZE_END - t) * 255));
+  if (t >= FLASH && t < FLASH + FL) WhiteFlash((FLASH + FL - t) * 255);     // 21
   if (t >= 0 && t < WORDS) s.AddScaled(C, IMAGE_TITLE, 255);                // 22
   Block3D(show, time);                                                      // 23
-  if (t >= BALL && t < 32.5) BlurPair(t);                                   // 24
-  if (t >= 0 && t < 32.5) Shake();                                          // 25
-  if (t >= WORDS && t <= WORDS + 1) WhiteFlash((WORDS + 1 - t) * 255);      // 26
-  if (t >= BALL && t <= BALL + 1) WhiteFlash((BALL + 1 - t) * 255);         // 27
-  if (t >= COMPETITIONS && t <= COMPETITIONS + 1)                          // 28
-    WhiteFlash((COMPETITIONS + 1 - t) * 255);
-  if (t >= 32.5 && t < 44.0) Shake();                                       // 29
-  if (t >= FLASH && t <= FLASH + 1) WhiteFlash(255 - (t - FLASH) * 255);    // 30
-  if (t >= THIRD_WORDS && t <= THIRD_WORDS + 1)                            // 31
+  if (t >= BALL && t < SHAKE_SWITCH_TIME) BlurPair(t);                      // 24
+  if (t >= 0 && t < SHAKE_SWITCH_TIME) Shake();                             // 25
+  if (t >= WORDS && t <= WORDS + FL) WhiteFlash((WORDS + FL - t) * 255);    // 26
+  if (t >= BALL && t <= BALL + FL) WhiteFlash((BALL + FL - t) * 255);       // 27
+  if (t >= COMPETITIONS && t <= COMPETITIONS + FL)                         // 28
+    WhiteFlash((COMPETITIONS + FL - t) * 255);
+  if (t >= SHAKE_SWITCH_TIME && t < SHAKE_END_TIME) Shake();                // 29
+  if (t >= FLASH && t <= FLASH + FL) WhiteFlash(255 - (t - FLASH) * 255);   // 30
+  if (t >= THIRD_WORDS && t <= THIRD_WORDS + FL)                           // 31
     WhiteFlash(255 - (t - THIRD_WORDS) * 255);
-  if (t >= LOGO && t <= LOGO + 1) WhiteFlash(255 - (t - LOGO) * 255);       // 32
-  if (t >= LAST_FLASH && t < LAST_FLASH + 1)                               // 33
+  if (t >= LOGO && t <= LOGO + FL) WhiteFlash(255 - (t - LOGO) * 255);      // 32
+  if (t >= LAST_FLASH && t < LAST_FLASH + FL)                              // 33
     WhiteFlash(255 - (t - LAST_FLASH) * 255);
-  if (t >= 51.5 && t < 62.5) s.SubtractScaled(C, SLOT_WHITE, Trunc((t - 51.5) * 21.25));          // 34
-  if (t >= CLOSING_FADE && t < 60.5)                                                               // 35
+  if (t >= WHITEN_START && t < WHITEN_END)                                  // 34
+    s.SubtractScaled(C, SLOT_WHITE, Trunc((t - WHITEN_START) * 21.25));
+  if (t >= CLOSING_FADE && t < DARKEN_END)                                  // 35
     s.CrossFade(C, C, SLOT_BLACK, Trunc((t - CLOSING_FADE) * 31.875));
-  if (t >= 60.0 && t < 65.5) s.Clear(C, 0);                                                        // 36
-  if (t >= FACTS && t < CLOSING_FADE)                                                              // 37
+  if (t >= BLACK_START && t < BLACK_END) s.Clear(C, 0);                     // 36
+  if (t >= FACTS && t < CLOSING_FADE)                                       // 37
     s.AddScaled(C, IMAGE_FACTS, Trunc((t - FACTS) * 31.875));
-  if (t >= CLOSING_FADE && t < 55.5) s.AddScaled(C, IMAGE_FACTS, 255);                            // 38
-  if (t >= 55.5 && t < 65.5) s.AddScaled(C, IMAGE_FACTS, Trunc(255 - (t - 55.5) * 32));           // 39
-  if (t >= 61.5 && t < 68.5) s.AddScaled(C, IMAGE_CREDITS, Trunc((t - 61.5) * 64));               // 40
-  if (t >= 68.5 && t < 72.5) s.AddScaled(C, IMAGE_CREDITS, Trunc(255 - (t - 68.5) * 64));         // 41
-  if (t >= 72.5 && t < 80.5) s.AddScaled(C, IMAGE_FAREWELL, Trunc((t - 72.5) * 127.5));           // 42
-  if (t >= 80.5 && t < 82.5) s.AddScaled(C, IMAGE_FAREWELL, Trunc(255 - (t - 80.5) * 127.5));     // 43
-  BlockWordsAndStars(show, time);                                                                   // 44
-  if (t >= 82.0) s.CrossFade(C, C, SLOT_BLACK, Trunc((t - 82) * 32));                              // 45
+  if (t >= CLOSING_FADE && t < FACTS_FADE_OUT_TIME)                         // 38
+    s.AddScaled(C, IMAGE_FACTS, 255);
+  if (t >= FACTS_FADE_OUT_TIME && t < BLACK_END)                            // 39
+    s.AddScaled(C, IMAGE_FACTS, Trunc(255 - (t - FACTS_FADE_OUT_TIME) * 32));
+  if (t >= CREDITS_IN_TIME && t < CREDITS_OUT_TIME)                         // 40
+    s.AddScaled(C, IMAGE_CREDITS, Trunc((t - CREDITS_IN_TIME) * 64));
+  if (t >= CREDITS_OUT_TIME && t < FAREWELL_IN_TIME)                        // 41
+    s.AddScaled(C, IMAGE_CREDITS, Trunc(255 - (t - CREDITS_OUT_TIME) * 64));
+  if (t >= FAREWELL_IN_TIME && t < FAREWELL_OUT_TIME)                       // 42
+    s.AddScaled(C, IMAGE_FAREWELL, Trunc((t - FAREWELL_IN_TIME) * 127.5));
+  if (t >= FAREWELL_OUT_TIME && t < FAREWELL_GONE_TIME)                     // 43
+    s.AddScaled(C, IMAGE_FAREWELL, Trunc(255 - (t - FAREWELL_OUT_TIME) * 127.5));
+  BlockWordsAndStars(show, time);                                           // 44
+  if (t >= FINAL_FADE_START)                                                // 45
+    s.CrossFade(C, C, SLOT_BLACK, Trunc((t - FINAL_FADE_START) * 32));
 }

@@ -1,6 +1,8 @@
 // The timeline's blocks: the 3D object with its trail, the zooming words with the star
 // columns, and the closing music fade.
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "app/main_loop.h"
 #include "app/manifest.h"
@@ -21,11 +23,23 @@ struct WordGroup {
   const WordOffset* (*offsets)(const ShowState& show);  // the group's table in the show's state
 };
 
-// Group 3 (images 42..48) is loaded but never drawn.
+// A group whose offsets are the show state's member Table; its word count is that table's.
+template <auto Table>
+const WordOffset* OffsetsIn(const ShowState& show) {
+  return show.*Table;
+}
+
+template <auto Table>
+constexpr WordGroup Group(int firstImage, Cue cue, float spacing) {
+  constexpr size_t words = std::extent_v<std::remove_reference_t<decltype(std::declval<ShowState>().*Table)>>;
+  return {firstImage, static_cast<int>(words), static_cast<float>(CUE_TIMES[cue]), spacing, OffsetsIn<Table>};
+}
+
+// Group 3 is loaded but never drawn.
 const WordGroup WORD_GROUPS[] = {
-    {WORD_GROUP_1_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_WORDS]), 0.4f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets1; }},
-    {WORD_GROUP_2_FIRST, 10, static_cast<float>(CUE_TIMES[CUE_SECOND_WORDS]), 0.4f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets2; }},
-    {WORD_GROUP_4_FIRST, 20, static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]), 0.42f, [](const ShowState& show) -> const WordOffset* { return show.wordOffsets4; }},
+    Group<&ShowState::wordOffsets1>(WORD_GROUP_1_FIRST, CUE_WORDS, 0.4f),
+    Group<&ShowState::wordOffsets2>(WORD_GROUP_2_FIRST, CUE_SECOND_WORDS, 0.4f),
+    Group<&ShowState::wordOffsets4>(WORD_GROUP_4_FIRST, CUE_THIRD_WORDS, 0.42f),
 };
 
 }  // namespace
@@ -36,17 +50,17 @@ void Block3D(ShowState& show, float time) {
   Object3D& spiky = show.spiky;
   LayerStack& workStack = show.workStack;
   spiky.ResetTransform();
-  if (t < 13.6)
+  if (t < BALL_SPIN_TURN_TIME)
     spiky.Rotate(Vector3(time, time, time));
   else
-    spiky.Rotate(Vector3(time, time, static_cast<float>(12.6 - t)));
+    spiky.Rotate(Vector3(time, time, static_cast<float>(BALL_SPIN_TURN_TIME - 1.0 - t)));
   spiky.Translate(Vector3(static_cast<float>(trig::Sin(4 * t) * trig::Cos(1.4 * t) * 40),
                           static_cast<float>(trig::Sin(t) * 40),
                           static_cast<float>(trig::Sin(2.2 * t) * 150 - 400 - trig::Cos(1.3 * t) * 120)));
   spiky.cullMode = -1;
   // Outline and filled alternate for the first second, then the ball stays filled.
   spiky.polygonMode = Trunc(std::fmod((t - BALL) * 0.7, 2.0));
-  if (t >= BALL + 1) {
+  if (t >= BALL_FILLED_TIME) {
     spiky.SetRenderMode(SHADE_LIT, 0xffffff);
     spiky.polygonMode = POLYGON_FLAT;
   }
@@ -73,7 +87,7 @@ void BlockWordsAndStars(ShowState& show, float t) {
   }
 
   const double td = t;
-  const int range = td >= 72.5 ? 64 : 32;
+  const int range = td >= FAREWELL_IN_TIME ? 64 : 32;
   for (const Star& star : show.stars) {
     const int m = Trunc(td * star.speed * -40);
     const int column = (star.x - m) % 320;  // keeps the dividend's sign: the dots wrap a row up
@@ -82,9 +96,9 @@ void BlockWordsAndStars(ShowState& show, float t) {
   }
 }
 
-// From 53.5 s (MUSIC_FADE_START) the volume falls one step every 0.12 s. Once it reaches 0 the output is
-// stopped and stays silent: a later, negative volume is held at 0 rather than letting the
-// music come back at full volume.
+// From MUSIC_FADE_START (a second after the closing cue) the volume falls one step every
+// 0.12 s. Once it reaches 0 the output is stopped and stays silent: a later, negative volume
+// is held at 0 rather than letting the music come back at full volume.
 void MusicVolumeStep(float time) {
   const double t = time;
   if (t < MUSIC_FADE_START) return;

@@ -18,8 +18,7 @@
 
 namespace {
 
-const char DATA_DIR[] = "data";
-const size_t DATA_PREFIX_LENGTH = 5;  // "data/"
+const size_t DATA_PREFIX_LENGTH = sizeof DATA_DIR;  // "data/": the name and its slash
 const size_t MAX_NAME = 255;          // a name length is one byte
 const int LOCK_POLL_MS = 20;
 
@@ -347,7 +346,6 @@ bool PakArchive::Extract(const char* path) {
   if (!ReadWholeFile(path, MAX_PACK_BYTES, &pack, &reason)) {
     std::fprintf(stderr, "%s: cannot read the pack: %s\n", path, reason.c_str());
     names.clear();
-    count = 0;
     return false;
   }
   return ExtractBytes(pack.data(), pack.size(), path);
@@ -515,7 +513,6 @@ bool PakArchive::ExtractBytes(const uint8_t* data, size_t size, const char* pack
         if (written) {
           created = created + 1;
           names.push_back(e->name);
-          count = static_cast<int32_t>(names.size());
         } else {
           unlinkat(dirFd, leaf, 0);  // nothing half-written stays
           failed = "write";
@@ -555,7 +552,6 @@ void PakArchive::Cleanup() {
   createdDataDir = 0;
   createdJournal = 0;
   names.clear();
-  count = 0;
   plannedNames.clear();
 }
 

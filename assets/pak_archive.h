@@ -77,9 +77,11 @@ std::vector<PakEntry> ParsePak(const uint8_t* data, size_t size);
 // the pack's name: "entry 3 \"../x\" does not lie inside data/; skipped".
 std::string DescribePakEntry(const PakEntry& entry, int index);
 
+// The folder the pack unpacks into: every name written begins with it and a slash.
+constexpr char DATA_DIR[] = "data";
+
 struct PakArchive {
   std::vector<std::string> names;  // every file this run created, in pack order ("data/...")
-  int32_t count = 0;               // names.size()
   // How long Extract waits for another program that holds "data" before refusing.
   int lockWaitMilliseconds = 20000;
 
@@ -89,9 +91,9 @@ struct PakArchive {
   // taken, or a file cannot be created or written; the start-up then ends the process. A
   // skipped name, a name whose folder below "data" does not exist and a cut-short entry are
   // reported on stderr and the other files are written. Never ends the process.
-  bool Extract(const char* path);
+  [[nodiscard]] bool Extract(const char* path);
   // The same on a pack already in memory; packName names it in messages.
-  bool ExtractBytes(const uint8_t* data, size_t size, const char* packName);
+  [[nodiscard]] bool ExtractBytes(const uint8_t* data, size_t size, const char* packName);
   // Deletes every file this run created, then its journal, then "data" if this run (or the
   // unfinished run it cleaned up after) created it and it is empty, and lets other programs
   // have "data". Failures are ignored. Safe to call more than once.

@@ -55,11 +55,11 @@ struct PictureLimits {
   uint32_t maxWidth = 0xFFFFFFFF;  // no canvas
   uint32_t maxHeight = 0xFFFFFFFF;
 };
-bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason);
-bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason);
-bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
+[[nodiscard]] bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason);
+[[nodiscard]] bool DecodeTga(const uint8_t* data, size_t size, Image* out, std::string* reason);
+[[nodiscard]] bool DecodePicture(const uint8_t* data, size_t size, PictureKind kind, Image* out, std::string* reason,
                    const PictureLimits& limits = {});
 
 // The whole file; false with *reason if it cannot be opened or read, is not a regular file, or
 // is larger than MAX_PICTURE_FILE_BYTES.
-bool ReadPictureFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason);
+[[nodiscard]] bool ReadPictureFile(const char* path, std::vector<uint8_t>* bytes, std::string* reason);

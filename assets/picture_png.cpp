@@ -126,9 +126,14 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
     if (job.warnings[0] != '\0') *reason += std::string(" (") + job.warnings + ")";
     return false;
   }
+  if (!out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height))) {
+    std::free(job.buffer);
+    char text[64];
+    std::snprintf(text, sizeof text, "out of memory for a %ux%u picture", job.width, job.height);
+    *reason = text;
+    return false;
+  }
   *reason = job.warnings;
-
-  out->Allocate(static_cast<int>(job.width), static_cast<int>(job.height));
   uint32_t* pixel = out->pixels;
   for (png_uint_32 y = 0; y < job.height; ++y) {
     const uint8_t* p = job.buffer + static_cast<size_t>(y) * job.rowBytes;

@@ -60,7 +60,11 @@ void BM_RenderFlat(benchmark::State& state) {
   Object3D object;
   const std::string text = SphereAse(rings, segments, 60.0f);
   object.SetViewport(1, 1, 319, 199);
-  object.ParseAse(text.data(), text.size(), "sphere");
+  std::string reason;
+  if (!object.ParseAse(text.data(), text.size(), "sphere", &reason)) {
+    state.SkipWithError(("the sphere mesh is refused: " + reason).c_str());
+    return;
+  }
   object.SetFov(90.0f);
   object.nearZ = -30.0f;
   object.holdTransform = 0;

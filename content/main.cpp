@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
   std::string error;
   if (!LoadFonts(fontDir, &fonts, &error)) return Fail(error);
 
-  // Pack order follows the show's loading order: pictures 4..11, the words, 69, 70, the mesh.
+  // Pack order follows the show's loading order: the pictures before the words, the words, the
+  // farewell and loading pictures, the mesh.
   std::vector<Picture> pictures = MakePictures(fonts);
   std::vector<Picture> closing(pictures.end() - 2, pictures.end());
   pictures.erase(pictures.end() - 2, pictures.end());

@@ -18,12 +18,9 @@ Rgb Swapped(Rgb c) { return {c.b, c.g, c.r}; }
 
 }  // namespace
 
-const WordGroup WORD_GROUPS[WORD_GROUP_COUNT] = {
-    {WORD_GROUP_1, 20}, {WORD_GROUP_2, 10}, {WORD_GROUP_3, 7}, {WORD_GROUP_4, 20}};
-
 std::vector<std::string> DistinctWords() {
   std::vector<std::string> words;
-  for (const WordGroup& g : WORD_GROUPS)
+  for (const WordList& g : WORD_LISTS)
     for (int i = 0; i < g.count; ++i)
       if (std::find(words.begin(), words.end(), g.words[i]) == words.end()) words.push_back(g.words[i]);
   return words;

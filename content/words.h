@@ -1,5 +1,5 @@
-// The invitation's words: the four word groups in the order the show loads them (image 12 on),
-// and their pictures. The words themselves are the show's manifest (app/manifest.cpp).
+// The invitation's words: the four word groups in the order the show loads them (from image WORD_GROUP_1_FIRST),
+// and their pictures. The words themselves are the show's (WORD_LISTS, app/show_constants.h).
 #pragma once
 
 #include <string>
@@ -7,14 +7,6 @@
 
 #include "content/pictures.h"
 #include "content/text.h"
-
-struct WordGroup {
-  const char* const* words;
-  int count;
-};
-
-constexpr int WORD_GROUP_COUNT = 4;
-extern const WordGroup WORD_GROUPS[WORD_GROUP_COUNT];
 
 // Every word once, in order of first appearance.
 std::vector<std::string> DistinctWords();

@@ -29,9 +29,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Object3D* o = new Object3D();
   o->SetViewport(1, 1, 319, 199);
   o->useTexture = 1;
-  o->ParseAse(reinterpret_cast<const char*>(data), size, "fuzz");
+  const bool loaded = o->ParseAse(reinterpret_cast<const char*>(data), size, "fuzz");
   if (o->faceCount < 0 || o->vertexCount < 0 || static_cast<int>(o->faces.size()) != o->faceCount ||
-      static_cast<int>(o->vertices.size()) != o->vertexCount)
+      static_cast<int>(o->vertices.size()) != o->vertexCount || loaded != (o->faceCount > 0))
     std::abort();
   o->SetFov(90.0f);
   o->nearZ = -30.0f;

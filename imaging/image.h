@@ -32,7 +32,9 @@ struct Image {
   // afterwards. Buffers live until the process ends (nothing in the show releases an image). False, with the image left as it
   // was, when there is no memory for it: a failed allocation is the caller's to report, never
   // an exception (in the show the start-up's out-of-memory handler ends the run first).
-  bool Allocate(int width, int height);
+  [[nodiscard]] bool Allocate(int width, int height);
+  // Allocate for an image the program cannot go on without: a failure is std::bad_alloc, as
+  // from a plain new (in the show the out-of-memory handler ends the run before that).
   void Create(int width, int height, uint32_t color);
   void Fill(uint32_t color);
   void SetDrawMode(int mode) { drawMode = mode; }

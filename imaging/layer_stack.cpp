@@ -51,7 +51,7 @@ bool Image::Allocate(int w, int h) {
 
 void Image::Create(int w, int h, uint32_t color) {
   fillColor = color;
-  Allocate(w, h);
+  if (!Allocate(w, h)) throw std::bad_alloc();
 }
 
 // The count is read once into a local: a uint32_t store may alias the int32_t member, so a

@@ -13,4 +13,4 @@
 #include <string>
 #include <vector>
 
-bool ReadWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes, std::string* reason);
+[[nodiscard]] bool ReadWholeFile(const char* path, int64_t maxBytes, std::vector<uint8_t>* bytes, std::string* reason);

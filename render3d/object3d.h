@@ -3,7 +3,8 @@
 // the pipeline's worst case (near clipping makes at most two triangles of a face, screen clipping
 // at most seven points of a triangle), so that rendering only fills arrays.
 //
-//   object3d.cpp    records, setters and the ASE loader
+//   object3d.cpp    records, setters and the work buffers
+//   ase_loader.cpp  LoadAse and ParseAse
 //   pipeline.cpp    Render and Project
 //   draw_modes.cpp  the ClipPolygon draw modes
 #pragma once
@@ -166,7 +167,7 @@ struct Object3D {
   // The parser behind LoadAse, on the file's bytes; name labels the warnings about single
   // lines (on stderr). False with *reason when the mesh is left empty: a count that is not a
   // number, is above its limit or above what the bytes after it can hold, or no faces at all.
-  bool ParseAse(const char* text, size_t size, const char* name, std::string* reason = nullptr);
+  [[nodiscard]] bool ParseAse(const char* text, size_t size, const char* name, std::string* reason = nullptr);
   void SetFov(float degrees);
   void SetRenderMode(int mode, int colour);
   void ResetTransform() { transform.SetIdentity(); }
@@ -175,6 +176,10 @@ struct Object3D {
 
   void Render(LayerStack& layers, int target, int textureIndex, int spriteIndex);
   void Project(Vector3 point, ScreenVertex centre, int index);
+
+  // For the loader: the mesh's lists emptied, and the pipeline's buffers sized for faceCount.
+  void ClearMesh();
+  void AllocateFrameBuffers();
 };
 
 // Upper bounds of a mesh: faces address vertices with 16 bits, and a closed mesh has about

@@ -3,7 +3,8 @@
 # serves, or, with a HOST:PATH destination, to a server over rsync/ssh. The page needs no
 # server-side code: the page, its scripts, the program, the pack and the soundtrack (the
 # program and the pack also as gzip copies, which the page prefers), the link preview and the
-# icons.
+# icons. The web build lists them in page_files.txt (web/CMakeLists.txt, which takes the pack's
+# and the soundtrack's names from the show's constants), so this script names none of them.
 #   bash scripts/publish-web.sh [--help] DESTINATION [web-build-dir]
 # A local DESTINATION may be relative (to the working folder) and is created if missing.
 set -euo pipefail
@@ -24,10 +25,10 @@ if [ ${#args[@]} -lt 1 ] || [ ${#args[@]} -gt 2 ]; then
 fi
 dest=${args[0]}
 [ -n "$dest" ] || { echo "publish-web: the destination is empty" >&2; exit 2; }
-dist=${args[1]:-$here/build-web}/dist
-dist=$(cd "$dist" 2>/dev/null && pwd) || { echo "publish-web: ${args[1]:-$here/build-web}/dist does not exist: run scripts/build-web.sh first" >&2; exit 1; }
-files=(index.html show.js bench.js intro.js intro.wasm intro.wasm.gz data.pak data.pak.gz "dralvenk - quenthrix.mp3"
-       preview.png favicon.ico touch-icon.png)
+build=${args[1]:-$here/build-web}
+dist=$(cd "$build/dist" 2>/dev/null && pwd) || { echo "publish-web: $build/dist does not exist: run scripts/build-web.sh first" >&2; exit 1; }
+[ -f "$build/page_files.txt" ] || { echo "publish-web: $build/page_files.txt is missing: run scripts/build-web.sh first" >&2; exit 1; }
+mapfile -t files <"$build/page_files.txt"
 for f in "${files[@]}"; do
   [ -f "$dist/$f" ] || { echo "publish-web: $dist/$f is missing: run scripts/build-web.sh first" >&2; exit 1; }
 done

@@ -9,7 +9,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp "$build/show/data.pak" "$build/show/dralvenk - quenthrix.mp3" "$work/"
+source "$build/show_files.sh"  # PACK_NAME, MUSIC_NAME, written by CMake from the show's constants
+cp "$build/show/$PACK_NAME" "$build/show/$MUSIC_NAME" "$work/"
 mkdir "$work/frames"
 (cd "$work" && "$build/show/frame_hashes" --golden --dump "$work/frames" >"$work/frames.txt")
 # Frame numbers count the 120 loading frames (4 s at 30 fps) and the first show frame: the

@@ -1,5 +1,5 @@
 // The capture tool's command line: what to render and where, checked as text before anything
-// runs. Checks that need the file system or ffmpeg are the tool's (capture.cpp).
+// runs. Checks that need the file system or ffmpeg are the tool's (capture_checks.cpp).
 #pragma once
 
 #include <string>

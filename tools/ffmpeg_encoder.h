@@ -20,7 +20,7 @@ std::string FindOnPath(const std::string& name);
 
 // Runs a program without a shell and returns its standard output; false with *error if it
 // cannot start or exits with a non-zero status.
-bool ReadProgramOutput(const std::vector<std::string>& args, std::string* out, std::string* error);
+[[nodiscard]] bool ReadProgramOutput(const std::vector<std::string>& args, std::string* out, std::string* error);
 
 // The names in `wanted` that `ffmpeg -hide_banner -encoders` does not list.
 std::vector<std::string> MissingEncoders(const std::string& encoderListing, const std::vector<std::string>& wanted);

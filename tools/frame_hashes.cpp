@@ -38,17 +38,20 @@ const double GOLDEN_TIMES[] = {0.0, 2.0, 6.0, 11.0, 12.0, 14.0, 18.0, 22.5, 30.0
                                42.0, 46.0, 55.0, 62.0, 70.0, 76.0, 85.0, 89.9};
 
 void PrintTables(const ShowState& show) {
-  const Star* stars = show.stars;
-  for (int k = 0; k < 20; ++k) std::printf("star %d %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
+  const auto& stars = show.stars;
+  for (size_t k = 0; k < std::size(stars); ++k)
+    std::printf("star %zu %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
   struct Table {
     const WordOffset* offsets;
-    int count;
+    size_t count;
   };
-  const Table tables[] = {
-      {show.wordOffsets1, 20}, {show.wordOffsets2, 10}, {show.wordOffsets3, 7}, {show.wordOffsets4, 20}};
-  for (int g = 0; g < 4; ++g)
-    for (int i = 0; i < tables[g].count; ++i)
-      std::printf("offsets %d %d %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
+  const Table tables[] = {{show.wordOffsets1, std::size(show.wordOffsets1)},
+                          {show.wordOffsets2, std::size(show.wordOffsets2)},
+                          {show.wordOffsets3, std::size(show.wordOffsets3)},
+                          {show.wordOffsets4, std::size(show.wordOffsets4)}};
+  for (size_t g = 0; g < std::size(tables); ++g)
+    for (size_t i = 0; i < tables[g].count; ++i)
+      std::printf("offsets %zu %zu %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
 }
 
 // Binary PPM of the presented frame (pixels 0x00RRGGBB).

@@ -160,6 +160,8 @@ bool MakePage(const std::string& templatePath, const std::string& outputPath) {
       {"@JSON_LD@", EventJsonLd(f)},
       {"@RELEASE_VIDEO@", Html(INTRO_RELEASE_VIDEO)},
       {"@RELEASE_ARCHIVE@", Html(INTRO_RELEASE_ARCHIVE)},
+      {"@PACK_NAME@", Html(PACK_PATH)},
+      {"@MUSIC_NAME@", Html(MUSIC_PATH)},
   };
   for (const auto& [token, value] : tokens) {
     size_t at = page.find(token);

@@ -10,7 +10,7 @@
 // Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG. level is zlib's, 1 (fast,
 // for runs of frames) to 9. The file is written under a temporary name beside path and renamed
 // into place, so a failed or interrupted write leaves no partial picture. False with *error.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int level,
+[[nodiscard]] bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height, int level,
               std::string* error);
 
 // A 16-bit stereo 44100 Hz WAV file written as it goes; Close writes the final sizes into the

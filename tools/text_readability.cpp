@@ -123,10 +123,10 @@ int main(int argc, char** argv) {
 
   // Windows of the timeline in which each picture is added (image slots of the work stack).
   std::vector<Shown> shown(4);
-  shown[0] = {"competitions", IMAGE_COMPETITIONS, 16.6, 22.2};
-  shown[1] = {"facts", IMAGE_FACTS, 44.5, 65.5};
-  shown[2] = {"credits", IMAGE_CREDITS, 61.5, 72.5};
-  shown[3] = {"farewell", IMAGE_FAREWELL, 72.5, 82.5};
+  shown[0] = {"competitions", IMAGE_COMPETITIONS, CUE_TIMES[CUE_COMPETITIONS], CUE_TIMES[CUE_SECOND_WORDS]};
+  shown[1] = {"facts", IMAGE_FACTS, CUE_TIMES[CUE_FACTS], BLACK_END};
+  shown[2] = {"credits", IMAGE_CREDITS, CREDITS_IN_TIME, FAREWELL_IN_TIME};
+  shown[3] = {"farewell", IMAGE_FAREWELL, FAREWELL_IN_TIME, FAREWELL_GONE_TIME};
   std::map<int, double> dumpAt;  // frame index -> wanted time
   for (double t : dumpTimes) dumpAt[static_cast<int>(std::lround(t * options.fps))] = t;
   const double frameSeconds = 1.0 / options.fps;
@@ -182,7 +182,7 @@ int main(int argc, char** argv) {
       std::fclose(out);
       std::printf("dump %s %.2f s: %s\n", path.c_str(), t, verdict.empty() ? "no picture" : verdict.c_str());
     }
-    return f.time < 82.5f;
+    return f.time < FAREWELL_GONE_TIME;
   };
   RunHeadlessShow(show, options);
 

@@ -39,7 +39,10 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, std::string* reason
     *reason = "picture of unusable size";
     return false;
   }
-  out->Allocate(width, height);
+  if (!out->Allocate(width, height)) {
+    *reason = "out of memory for a " + std::to_string(width) + "x" + std::to_string(height) + " picture";
+    return false;
+  }
   JsCopyPicture(index, out->pixels);
   reason->clear();
   return true;

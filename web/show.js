@@ -19,8 +19,9 @@
 //   ?stats       real time: the frame time in the corner.
 'use strict';
 
-const MUSIC_NAME = 'dralvenk - quenthrix.mp3';
-const PACK_NAME = 'data.pak';
+// The show's two files, named in index.html by the build from the show's constants.
+const MUSIC_NAME = document.body.dataset.music;
+const PACK_NAME = document.body.dataset.pack;
 const FRAME_W = 640, FRAME_H = 480;
 const VK_ESCAPE = 0x1b;
 const params = new URLSearchParams(location.search);

@@ -88,7 +88,7 @@ void StartShow() {
 
 void EndShow() {
   phase = PHASE_ENDED;
-  EndSequence(show, WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
+  EndSequence(WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
   JsEnded();
 }
 
@@ -141,7 +141,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBenchReport() {
 // before the start-up; WebForgetPack removes the files again. Returns the number of files.
 extern "C" EMSCRIPTEN_KEEPALIVE int WebUnpackPack() {
   if (!unpacked.Extract(PACK_PATH)) return -1;
-  return unpacked.count;
+  return static_cast<int>(unpacked.names.size());
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebForgetPack() { unpacked.Cleanup(); }

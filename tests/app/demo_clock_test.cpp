@@ -3,8 +3,6 @@
 #include "app/demo_clock.h"
 #include "platform/counter.h"
 
-#include <unistd.h>
-
 namespace {
 
 TEST(DemoClock, MeasuresSecondsOnTheVirtualCounter) {
@@ -14,32 +12,36 @@ TEST(DemoClock, MeasuresSecondsOnTheVirtualCounter) {
   clock.Start();
   EXPECT_EQ(clock.time, 0.0f);
   EXPECT_EQ(clock.frameCount, 0);
-  EXPECT_EQ(clock.endClock, 0);
 
   CounterAdvance(1500);
   clock.Tick();
   EXPECT_FLOAT_EQ(clock.time, 1.5f);
-  EXPECT_FLOAT_EQ(clock.delta, 1.5f);
   EXPECT_EQ(clock.frameCount, 1);
 
-  clock.Tick();  // no counter change: same time, zero delta
-  EXPECT_FLOAT_EQ(clock.time, 1.5f);
-  EXPECT_EQ(clock.delta, 0.0f);
-  EXPECT_EQ(clock.previousTime, 1.5f);
-  EXPECT_EQ(clock.frameCount, 2);
-
-  clock.StampEnd("output.ytx");  // touches only endClock and creates no file
+  clock.Tick();  // no counter change: the same time, one more tick
   EXPECT_FLOAT_EQ(clock.time, 1.5f);
   EXPECT_EQ(clock.frameCount, 2);
-  EXPECT_NE(clock.endClock, 0);
-  EXPECT_NE(access("output.ytx", F_OK), 0);
 
   clock.Start();  // a new phase counts from zero again
+  EXPECT_EQ(clock.time, 0.0f);
   EXPECT_EQ(clock.frameCount, 0);
   CounterAdvance(250);
   clock.Tick();
   EXPECT_FLOAT_EQ(clock.time, 0.25f);
   EXPECT_EQ(clock.frameCount, 1);
+  CounterUseReal();
+}
+
+// The difference is taken in 64-bit integers before dividing: far into the counter one tick
+// is still one tick (in float, 2^40 + 1 and 2^40 are the same number).
+TEST(DemoClock, TimeFarIntoTheCounterKeepsEveryTick) {
+  DemoClock clock;
+  CounterUseVirtual(1000);
+  CounterSet(int64_t{1} << 40);
+  clock.Start();
+  CounterAdvance(1);
+  clock.Tick();
+  EXPECT_FLOAT_EQ(clock.time, 0.001f);
   CounterUseReal();
 }
 
@@ -50,7 +52,7 @@ TEST(DemoClock, ZeroFrequencyKeepsTimeAtZero) {
   CounterAdvance(1000);
   clock.Tick();
   EXPECT_EQ(clock.time, 0.0f);
-  EXPECT_EQ(clock.delta, 0.0f);
+  EXPECT_EQ(clock.frameCount, 1);
   CounterUseReal();
 }
 

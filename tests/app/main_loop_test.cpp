@@ -7,6 +7,7 @@
 #include "display/gl_window.h"
 #include "imaging/simd.h"
 #include "platform/counter.h"
+#include "support/show_times.h"
 
 namespace {
 
@@ -109,19 +110,36 @@ class FrameTest : public ::testing::Test {
   }
 };
 
+// The three slides and the two one-shot clears, at the edges of their windows. The picture
+// starts at row trunc(80 - (t - start) * 40): 80 when the slide's start is a float itself
+// (today's 11.0 and 33.0), 79 when the first float after it lies above it.
 TEST_F(FrameTest, SlidesAndClearsAtTheirWindowEdges) {
+  using showtest::At;
+  using showtest::Before;
   struct Case {
     float t;
     int top;
     bool cleared;
   };
+  const double ball = BALL_SLIDE_TIME, logo = LOGO_SLIDE_TIME, last = CUE_TIMES[CUE_LAST_FLASH];
+  auto firstRow = [](double start) { return static_cast<double>(At(start)) == start ? 80 : 79; };
   const Case cases[] = {
-      {10.99f, 40, false}, {11.0f, 80, true},  {11.5f, 60, true},  {11.99f, 40, true},
-      {12.0f, 40, true},   // first frame in [12, 13): the one-shot clear
-      {12.5f, 40, false},  // ... and only once
-      {13.0f, 40, false},  {33.0f, 80, true},  {33.999f, 40, true}, {34.5f, 40, false},
-      {35.0f, 40, true},   {35.5f, 40, false}, {49.31f, 79, true}, {50.29f, 40, true},
-      {50.31f, 40, false}, {89.0f, 40, false},
+      {Before(ball), 40, false},
+      {At(ball), firstRow(ball), true},
+      {At(ball + 0.51), 59, true},  // 80 - 20.4
+      {Before(ball + 1), 40, true},
+      {At(BALL_SLIDE_CLEAR_TIME), 40, true},  // first frame in the second after the slide: the one-shot clear
+      {At(BALL_SLIDE_CLEAR_TIME + 0.5), 40, false},  // ... and only once
+      {At(BALL_SLIDE_CLEAR_TIME + 1), 40, false},
+      {At(logo), firstRow(logo), true},
+      {Before(logo + 1), 40, true},
+      {At(logo + 1.5), 40, false},
+      {At(LOGO_SLIDE_CLEAR_TIME), 40, true},
+      {At(LOGO_SLIDE_CLEAR_TIME + 0.5), 40, false},
+      {At(last + 0.01), 79, true},  // 80 - 0.4
+      {At(last + 0.99), 40, true},
+      {At(last + 1.01), 40, false},  // no clear follows the last flash's slide
+      {END_TIME - 1, 40, false},
   };
   for (const Case& k : cases) {
     Fill(0x00123456);

@@ -212,7 +212,6 @@ TEST(PakArchive, ExtractAndCleanupCases) {
       EXPECT_NE(err.find("data.pak: "), std::string::npos) << err;
     }
 
-    ASSERT_EQ(pak.count, static_cast<int32_t>(c.written.size()));
     ASSERT_EQ(pak.names.size(), c.written.size());
     for (size_t i = 0; i < c.written.size(); ++i) {
       EXPECT_EQ(pak.names[i], c.written[i].name);
@@ -299,7 +298,7 @@ TEST(PakArchive, UnreadablePacksAreRefusedAndCreateNothing) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(pak.Extract("data.pak"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
-    EXPECT_EQ(pak.count, 0);
+    EXPECT_TRUE(pak.names.empty());
     EXPECT_FALSE(Exists("data"));
   }
 }
@@ -368,7 +367,7 @@ void KillDuringExtraction(int files) {
       for (;;) pause();
     };
     PakArchive pak;
-    pak.Extract("data.pak");
+    (void)pak.Extract("data.pak");
     _exit(3);  // never reached while the hook holds it
   }
   close(ready[1]);

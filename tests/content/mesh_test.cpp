@@ -24,7 +24,8 @@ class BuiltMesh : public ::testing::Test {
     bytes = e->data;
     mesh.useTexture = 1;  // as the show sets it: the texture lists are read too
     testing::internal::CaptureStderr();
-    mesh.ParseAse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), MESH_PATH);
+    std::string reason;
+    EXPECT_TRUE(mesh.ParseAse(reinterpret_cast<const char*>(bytes.data()), bytes.size(), MESH_PATH, &reason)) << reason;
     ASSERT_EQ(testing::internal::GetCapturedStderr(), "") << "the loader complained";
   }
   std::vector<uint8_t> bytes;

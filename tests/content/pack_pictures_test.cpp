@@ -83,7 +83,7 @@ class BuiltPack : public ::testing::Test {
   }
   std::vector<PackEntry> entries;
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
 };
 
 TEST_F(BuiltPack, HoldsEveryManifestFileOnceAndNothingElse) {
@@ -144,7 +144,8 @@ TEST_F(BuiltPack, EachEntryHasItsCommittedHash) {
 }
 
 TEST_F(BuiltPack, FullPicturesAreCanvasSizedAndShowSomething) {
-  for (int index : {4, 5, 8, 9, 10, 11, 69, 70}) {
+  for (int index : {IMAGE_LOGO, IMAGE_TITLE, IMAGE_COMPETITIONS, IMAGE_FACTS, IMAGE_CREDITS, IMAGE_BLANK, IMAGE_FAREWELL,
+                    IMAGE_LOADING}) {
     const PackEntry* e = FindEntry(entries, manifest[index].path);
     ASSERT_NE(e, nullptr) << manifest[index].path;
     Decoded d;
@@ -164,7 +165,7 @@ TEST_F(BuiltPack, FullPicturesAreCanvasSizedAndShowSomething) {
 }
 
 TEST_F(BuiltPack, WordPicturesAreSmallerThanTheCanvasWithABlackGround) {
-  for (int index = WORD_GROUP_1_FIRST; index < 69; ++index) {
+  for (int index = WORD_GROUP_1_FIRST; index < IMAGE_FAREWELL; ++index) {
     ASSERT_TRUE(manifest[index].word);
     const PackEntry* e = FindEntry(entries, manifest[index].path);
     ASSERT_NE(e, nullptr) << manifest[index].path;
@@ -185,7 +186,7 @@ TEST_F(BuiltPack, WordPicturesAreSmallerThanTheCanvasWithABlackGround) {
 // word of a different height would vanish at a different moment.
 TEST_F(BuiltPack, WordPicturesShareOneHeight) {
   std::set<int> heights;
-  for (int index = WORD_GROUP_1_FIRST; index < 69; ++index) {
+  for (int index = WORD_GROUP_1_FIRST; index < IMAGE_FAREWELL; ++index) {
     Decoded d;
     ASSERT_TRUE(DecodePng(FindEntry(entries, manifest[index].path)->data, &d));
     heights.insert(d.height);

@@ -13,7 +13,7 @@ for runtime in "XDG_RUNTIME_DIR=$E2E_TMP/run" "-u XDG_RUNTIME_DIR"; do
     dir="$E2E_TMP/$program"
     rm -rf "$dir"
     mkdir -p "$dir"
-    cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
+    cp "$SHOW_DIR/$PACK_NAME" "$SHOW_DIR/$MUSIC_NAME" "$dir/"
     status=0
     (cd "$dir" && exec env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER $runtime timeout 60 "$SHOW_DIR/$program") \
       >"$E2E_TMP/out" 2>"$E2E_TMP/err" || status=$?
@@ -22,7 +22,7 @@ for runtime in "XDG_RUNTIME_DIR=$E2E_TMP/run" "-u XDG_RUNTIME_DIR"; do
     [ "$(wc -l <"$E2E_TMP/err")" = 1 ] || fail "$program: stderr is not one line: $(cat "$E2E_TMP/err")"
     grep -q "there is no display" "$E2E_TMP/err" || fail "$program: does not say there is no display: $(cat "$E2E_TMP/err")"
     grep -qF "cd build/show && ./capture show.mp4" "$E2E_TMP/err" || fail "$program: no word of the capture tool"
-    [ "$(ls "$dir")" = "$(printf 'data.pak\ndralvenk - quenthrix.mp3')" ] || fail "$program: left $(ls "$dir" | tr '\n' ' ')"
+    [ "$(ls "$dir")" = "$(printf '%s\n' "$PACK_NAME" "$MUSIC_NAME" | sort)" ] || fail "$program: left $(ls "$dir" | tr '\n' ' ')"
     echo "ok: $program without a display ($runtime): $(cat "$E2E_TMP/err")"
   done
 done

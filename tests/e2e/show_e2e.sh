@@ -29,7 +29,7 @@ show_started() {
 run_show() {  # <program> <escape|close>
   local program=$1 how=$2 dir="$E2E_TMP/$1-$2"
   mkdir -p "$dir"
-  cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
+  cp "$SHOW_DIR/$PACK_NAME" "$SHOW_DIR/$MUSIC_NAME" "$dir/"
   (cd "$dir" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$dir/audio.raw" exec "$SHOW_DIR/$program") \
     >"$dir/out" 2>"$dir/err" &
   local pid=$!
@@ -66,7 +66,7 @@ run_show() {  # <program> <escape|close>
   wait "$pid" || status=$?
   [ "$status" = 0 ] || fail "$program/$how: exit status $status ($(cat "$dir/err"))"
   [ ! -e "$dir/data" ] || fail "$program: data/ left behind"
-  [ "$(ls "$dir")" = "$(printf 'audio.raw\ndata.pak\ndralvenk - quenthrix.mp3\nerr\nout')" ] \
+  [ "$(ls "$dir")" = "$(printf '%s\n' audio.raw "$PACK_NAME" "$MUSIC_NAME" err out | sort)" ] \
     || fail "$program: unexpected files: $(ls "$dir" | tr '\n' ' ')"
 
   # What the device was given: music, not silence.

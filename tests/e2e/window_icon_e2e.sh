@@ -10,7 +10,7 @@ icon="$SHOW_DIR/../icons/icon-64.png"
 
 dir="$E2E_TMP/run"
 mkdir -p "$dir"
-cp "$SHOW_DIR/data.pak" "$SHOW_DIR/dralvenk - quenthrix.mp3" "$dir/"
+cp "$SHOW_DIR/$PACK_NAME" "$SHOW_DIR/$MUSIC_NAME" "$dir/"
 (cd "$dir" && SDL_AUDIODRIVER=dummy exec "$SHOW_DIR/intro_windowed") >"$dir/out" 2>"$dir/err" &
 pid=$!
 TEST_PIDS+=($pid)

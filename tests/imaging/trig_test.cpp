@@ -10,6 +10,7 @@
 #include <limits>
 #include <vector>
 
+#include "app/show_constants.h"
 #include "imaging/trig.h"
 
 namespace {
@@ -77,7 +78,8 @@ TEST(Trig, CorrectlyRoundedOnTheTimelinesArguments) {
   const double P = 3.14159265359;
   Tally tally;
   for (double t : ShowTimes()) {
-    for (double x : {4 * t, t, 2.2 * t, 2.4 * t, 2 * t, t - 34, t - 28, 0.37 * t + P, std::fmod(2.2 * t, 6.0)})
+    for (double x : {4 * t, t, 2.2 * t, 2.4 * t, 2 * t, t - NOISE_SOLARIZE_TIME, t - PLASMA_SOLARIZE_TIME,
+                     0.37 * t + P, std::fmod(2.2 * t, 6.0)})
       Check(SIN, x, &tally);
     for (double x : {1.4 * t, 1.3 * t, 2 * t, std::fmod(4 * t, 7.0), trig::Sin(0.37 * t + P) * 4 * t + P})
       Check(COS, x, &tally);
@@ -85,11 +87,12 @@ TEST(Trig, CorrectlyRoundedOnTheTimelinesArguments) {
   Report("timeline", tally);
 }
 
-// The rotation takes the single-precision time as its angles, and 12.6 - t from 12.6 s on.
+// The rotation takes the single-precision time as its angles, and 12.6 - t (the ball's spin
+// turned over) from 13.6 s on.
 TEST(Trig, CorrectlyRoundedOnTheRotationAngles) {
   Tally tally;
   for (double t : ShowTimes())
-    for (double a : {t, static_cast<double>(static_cast<float>(12.6 - t))}) {
+    for (double a : {t, static_cast<double>(static_cast<float>(BALL_SPIN_TURN_TIME - 1.0 - t))}) {
       Check(SIN, a, &tally);
       Check(COS, a, &tally);
     }

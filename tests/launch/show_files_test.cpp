@@ -128,8 +128,8 @@ TEST(ShowFiles, NowhereNamesEveryFolderSearched) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   std::ifstream in(out);
   const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(said.find("intro_windowed: data.pak and \"dralvenk - quenthrix.mp3\" are in none of the folders searched: " +
-                      fs::canonical(here.path).string() + ", "),
+  EXPECT_EQ(said.find(std::string("intro_windowed: ") + PACK_PATH + " and \"" + MUSIC_PATH +
+                      "\" are in none of the folders searched: " + fs::canonical(here.path).string() + ", "),
             0u)
       << said;
   for (const std::string& folder : InstalledDataFolders(fs::canonical(INTRO_PROGRAM_DIR).string()))

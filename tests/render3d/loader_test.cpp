@@ -13,7 +13,11 @@ namespace {
 
 const std::string FIXTURES = std::string(INTRO_SOURCE_DIR) + "/tests/render3d/fixtures/";
 
-void Parse(Object3D& o, const std::string& text) { o.ParseAse(text.data(), text.size(), "inline"); }
+// A mesh the loader must keep.
+void Parse(Object3D& o, const std::string& text) {
+  std::string reason;
+  EXPECT_TRUE(o.ParseAse(text.data(), text.size(), "inline", &reason)) << reason;
+}
 
 int CountOccurrences(const std::string& haystack, const std::string& needle) {
   int n = 0;

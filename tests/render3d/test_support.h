@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
 #include "render3d/zbuffer.h"
@@ -44,7 +46,8 @@ inline std::string MeshText(const std::vector<Vector3>& vertices, const std::vec
 inline void LoadCameraMesh(Object3D& o, const std::vector<Vector3>& vertices, const std::vector<Tri>& faces) {
   const std::string text = MeshText(vertices, faces);
   o.SetViewport(1, 1, 319, 199);
-  o.ParseAse(text.data(), text.size(), "test mesh");
+  std::string reason;
+  EXPECT_TRUE(o.ParseAse(text.data(), text.size(), "test mesh", &reason)) << reason;
   o.SetFov(90.0f);
   o.nearZ = -30.0f;
   o.holdTransform = 0;

@@ -63,7 +63,12 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
     double from, to;
     int most;
   };
-  const Row table[] = {{"centre", 11.0, 15.9, 10}, {"centre", 32.7, 38.1, 9}, {"centre", 39.2, 44.7, 10}};
+  // Measured, as offsets from the cues the stretches follow (11.0-15.9, 32.7-38.1, 39.2-44.7 s).
+  const double ball = CUE_TIMES[CUE_BALL], competitions = CUE_TIMES[CUE_COMPETITIONS];
+  const double logo = CUE_TIMES[CUE_LOGO], facts = CUE_TIMES[CUE_FACTS];
+  const Row table[] = {{"centre", ball + 0.4, competitions - 0.7, 10},
+                       {"centre", logo - 0.4, logo + 5.0, 9},
+                       {"centre", facts - 5.3, facts + 0.2, 10}};
   constexpr double TIME_TOLERANCE = 0.8;
   for (const Row& row : table) {
     SCOPED_TRACE(std::string(row.region) + " " + std::to_string(row.from) + "-" + std::to_string(row.to));
@@ -82,9 +87,9 @@ TEST(FlashCheck, FindsTheShowsFlashingStretchesAndNoneInTheGentleFrames) {
   // Nothing flashes too fast anywhere else: every stretch of every region lies in the 3D
   // object's seconds or the logo section's.
   for (const Stretch& s : found) {
-    const bool object = s.from >= 11.0 - TIME_TOLERANCE && s.to <= 15.9 + TIME_TOLERANCE;
-    const bool logo = s.from >= 32.7 - TIME_TOLERANCE && s.to <= 44.7 + TIME_TOLERANCE;
-    EXPECT_TRUE(object || logo) << s.region << " " << s.from << "-" << s.to;
+    const bool object = s.from >= table[0].from - TIME_TOLERANCE && s.to <= table[0].to + TIME_TOLERANCE;
+    const bool logoSection = s.from >= table[1].from - TIME_TOLERANCE && s.to <= table[2].to + TIME_TOLERANCE;
+    EXPECT_TRUE(object || logoSection) << s.region << " " << s.from << "-" << s.to;
     EXPECT_NE(s.region, "whole");
   }
   EXPECT_NE(normal.find("saturated red 0\n"), std::string::npos) << normal;

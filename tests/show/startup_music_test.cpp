@@ -13,6 +13,7 @@
 #include "platform/bass.h"
 #include "show/show_state.h"
 #include "show/show_support.h"
+#include "support/show_times.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
   std::vector<PackEntry> entries;
   ASSERT_TRUE(ParsePack(ReadBytes(showtest::ContentDir() + "/" + PACK_PATH), &entries));
   ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[57][64];
+  char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
   ASSERT_EQ(show.workStack.count, MANIFEST_SIZE);
   for (int i = 0; i < MANIFEST_SIZE; ++i) {
@@ -51,19 +52,23 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
     ASSERT_EQ(image->height, want.height) << i << " " << manifest[i].path;
     EXPECT_EQ(std::memcmp(image->pixels, want.pixels, static_cast<size_t>(want.pixelCount) * 4), 0)
         << "image " << i << " is not " << manifest[i].path;
-    const bool word = i >= WORD_GROUP_1_FIRST && i < 69;
+    const bool word = i >= WORD_GROUP_1_FIRST && i < IMAGE_FAREWELL;
     EXPECT_EQ(image->drawMode, word ? DRAW_ADD : want.drawMode) << i << " " << manifest[i].path;
   }
-  EXPECT_STREQ(manifest[5].path, "data/title.png");
-  EXPECT_STREQ(manifest[69].path, "data/seeyou.png");
-  EXPECT_STREQ(manifest[70].path, "data/loading.png");
-  EXPECT_STREQ(manifest[12].path, "data/hello.png");
-  EXPECT_STREQ(manifest[22].path, "data/borvindalesk.png");
-  EXPECT_STREQ(manifest[68].path, "data/20005.png");
+  EXPECT_STREQ(manifest[IMAGE_TITLE].path, "data/title.png");
+  EXPECT_STREQ(manifest[IMAGE_FAREWELL].path, "data/seeyou.png");
+  EXPECT_STREQ(manifest[IMAGE_LOADING].path, "data/loading.png");
+  // Every word, group after group, at the image after the one before.
+  int image = WORD_GROUP_1_FIRST;
+  for (const WordList& list : WORD_LISTS)
+    for (int i = 0; i < list.count; ++i, ++image)
+      EXPECT_EQ(manifest[image].path, "data/" + std::string(list.words[i]) + ".png") << image;
+  EXPECT_EQ(image, IMAGE_FAREWELL);
   EXPECT_GT(show.spiky.faceCount, 0) << "the mesh stays loaded";
 }
 
-// From 53.5 s the volume falls a step every 0.12 s (100 - trunc((t - 53.5) * 8.333)); when
+// From MUSIC_FADE_START (53.5 s) the volume falls a step every 0.12 s (100 - trunc((t - start) *
+// 8.333)); when
 // it reaches 0 the output stops, and it stays stopped and silent: later frames, whose computed
 // volume is negative, hold it at 0 instead of bringing the music back at full volume. Also
 // when no frame falls into the 0.12 s where the volume is exactly 0.
@@ -85,10 +90,18 @@ TEST(MusicFade, StepsDownStopsAtZeroAndNeverComesBack) {
     int volume;
     bool playing;
   };
+  using showtest::At;
+  using showtest::Before;
+  constexpr double FADE = MUSIC_FADE_START;
   const Step fade[] = {
-      {53.4f, 37, true},  // before 53.5 s the volume is left alone
-      {53.5f, 100, true}, {59.5f, 51, true}, {65.5f, 1, true}, {65.55f, 0, false},
-      {65.7f, 0, false},  {70.0f, 0, false}, {89.9f, 0, false},
+      {Before(FADE), 37, true},  // before the fade the volume is left alone
+      {At(FADE), 100, true},
+      {At(FADE + 6), 51, true},   // trunc(49.998) = 49
+      {At(FADE + 12), 1, true},   // trunc(99.996) = 99
+      {At(FADE + 12.05), 0, false},
+      {At(FADE + 12.2), 0, false},
+      {At(FADE + 16.5), 0, false},
+      {END_TIME - 0.1f, 0, false},
   };
   music.Play();
   BASS_SetVolume(37);
@@ -103,13 +116,13 @@ TEST(MusicFade, StepsDownStopsAtZeroAndNeverComesBack) {
       EXPECT_EQ(peak, 0) << "music heard after the stop, t = " << s.t;
   }
 
-  // A slow machine whose frames skip the zero: 1 at 65.45 s, then -2 at 65.75 s.
+  // A slow machine whose frames skip the zero: 1 at 11.95 s into the fade, then -2 at 12.25 s.
   music.Play();
   BASS_SetVolume(100);
-  MusicVolumeStep(65.45f);
+  MusicVolumeStep(At(FADE + 11.95));
   EXPECT_EQ(BASS_GetVolume(), 1);
   EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_PLAYING);
-  for (float t : {65.75f, 80.0f}) {
+  for (float t : {At(FADE + 12.25), At(FADE + 26.5)}) {
     MusicVolumeStep(t);
     EXPECT_EQ(BASS_GetVolume(), 0) << "t = " << t;
     EXPECT_EQ(BASS_ChannelIsActive(channel), BASS_ACTIVE_STOPPED) << "t = " << t;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "app/demo_clock.h"
 #include "app/main_loop.h"
@@ -13,12 +14,25 @@
 #include "app/show.h"
 #include "platform/crt_rand.h"
 #include "show/show_state.h"
+#include "imaging/trig.h"
 #include "show/show_support.h"
+#include "support/show_times.h"
 
 namespace {
 
+// Every time here is read from the show's cues and the moments hung off them, so a moved cue
+// moves these tests with it; levels are checked at offsets where the product is not a whole
+// number, so that the float clock's rounding cannot tip them.
+using showtest::At;
+using showtest::Before;
 using showtest::Trace;
 constexpr int C = SLOT_CANVAS;
+constexpr double WORDS = CUE_TIMES[CUE_WORDS];
+constexpr double BALL = CUE_TIMES[CUE_BALL];
+constexpr double COMPETITIONS = CUE_TIMES[CUE_COMPETITIONS];
+constexpr double SECOND_WORDS = CUE_TIMES[CUE_SECOND_WORDS];
+constexpr double FACTS = CUE_TIMES[CUE_FACTS];
+constexpr double CLOSING = CUE_TIMES[CUE_CLOSING_FADE];
 
 class Timeline : public ::testing::Test {
  protected:
@@ -84,80 +98,103 @@ TEST_F(Timeline, PicturesAtTheirTimesAndLevels) {
     float t;
     std::vector<std::pair<int, int>> pictures;
   };
-  const float justBefore5_3 = std::nextafter(5.3f, 0.0f);
+  const int TITLE = IMAGE_TITLE, COMP = IMAGE_COMPETITIONS, FACT = IMAGE_FACTS, CRED = IMAGE_CREDITS,
+            BYE = IMAGE_FAREWELL;
   const Case cases[] = {
-      {0.0f, {{5, 255}}},
-      {justBefore5_3, {{5, 255}}},
-      {5.3f, {}},
-      {16.6f, {{8, 255}}},
-      {22.1f, {{8, 255}}},
-      {22.2f, {}},
-      {44.5f, {{9, 0}}},
-      {46.0f, {{9, 47}}},  // 1.5 * 31.875 = 47.8
-      {52.5f, {{9, 255}}},
-      {55.5f, {{9, 255}}},
-      {60.0f, {{9, 111}}},  // 255 - 4.5 * 32
-      {61.5f, {{9, 63}, {10, 0}}},
-      {65.0f, {{9, -49}, {10, 224}}},
-      {65.5f, {{10, 256}}},
-      {68.5f, {{10, 255}}},
-      {72.0f, {{10, 31}}},
-      {72.5f, {{69, 0}}},
-      {76.0f, {{69, 446}}},  // 3.5 * 127.5
-      {80.5f, {{69, 255}}},
-      {82.0f, {{69, 63}}},
-      {82.5f, {}},
+      {0.0f, {{TITLE, 255}}},
+      {Before(WORDS), {{TITLE, 255}}},
+      {At(WORDS), {}},
+      {At(COMPETITIONS), {{COMP, 255}}},
+      {Before(SECOND_WORDS), {{COMP, 255}}},
+      {At(SECOND_WORDS), {}},
+      {At(FACTS), {{FACT, 0}}},
+      {At(FACTS + 1.5), {{FACT, 47}}},  // 1.5 * 31.875 = 47.8
+      {At(CLOSING), {{FACT, 255}}},
+      {Before(FACTS_FADE_OUT_TIME), {{FACT, 255}}},
+      {At(FACTS_FADE_OUT_TIME + 0.01), {{FACT, 254}}},               // 255 - 0.32
+      {At(FACTS_FADE_OUT_TIME + 4.4), {{FACT, 114}}},                // 255 - 140.8
+      {Before(CREDITS_IN_TIME), {{FACT, 63}}},                       // 255 - 6 * 32, plus a hair
+      {At(CREDITS_IN_TIME + 0.1), {{FACT, 59}, {CRED, 6}}},          // 255 - 195.2, 6.4
+      {At(CREDITS_IN_TIME + 3.6), {{FACT, -52}, {CRED, 230}}},       // 255 - 307.2, 230.4
+      {At(BLACK_END), {{CRED, 256}}},                                // the facts are gone
+      {At(CREDITS_OUT_TIME + 0.01), {{CRED, 254}}},                  // 255 - 0.64
+      {At(CREDITS_OUT_TIME + 3.4), {{CRED, 37}}},                    // 255 - 217.6
+      {At(FAREWELL_IN_TIME), {{BYE, 0}}},
+      {At(FAREWELL_IN_TIME + 3.5), {{BYE, 446}}},                    // 3.5 * 127.5
+      {At(FAREWELL_OUT_TIME + 0.01), {{BYE, 253}}},                  // 255 - 1.275
+      {At(FAREWELL_OUT_TIME + 1.5), {{BYE, 63}}},                    // 255 - 191.25
+      {At(FAREWELL_GONE_TIME), {}},
   };
   for (const Case& k : cases) {
     ComposeTraced(k.t);
     std::vector<std::pair<int, int>> got;
     for (const showtest::AddScaledCall& a : Trace::addScaled)
-      if (a.dst == C && a.src != 4) got.push_back({a.src, a.level});
+      if (a.dst == C && a.src != IMAGE_LOGO) got.push_back({a.src, a.level});
     EXPECT_EQ(got, k.pictures) << "t = " << k.t;
   }
-  // The logo pulses in 33.5 <= t < 43.98229715026 at a level in 0..254.
-  constexpr double LOGO_END = 43.98229715026;
-  float below = static_cast<float>(LOGO_END), above = below;
-  if (below < LOGO_END)
-    above = std::nextafter(below, 100.0f);
-  else
-    below = std::nextafter(above, 0.0f);
-  for (float t : {33.4f, 33.5f, 38.0f, below, above, 44.0f}) {
+  // The logo pulses from LOGO_SHOWN_TIME until 14 pi s at a level in 0..254.
+  const float shown = At(LOGO_SHOWN_TIME), end = At(LOGO_END_TIME);
+  for (float t : {Before(LOGO_SHOWN_TIME), shown, (shown + end) / 2, Before(LOGO_END_TIME), end}) {
     ComposeTraced(t);
     int logos = 0;
     for (const showtest::AddScaledCall& a : Trace::addScaled)
-      if (a.src == 4) {
+      if (a.src == IMAGE_LOGO) {
         ++logos;
         EXPECT_EQ(a.dst, C);
         EXPECT_GE(a.level, 0);
         EXPECT_LE(a.level, 254);
       }
-    EXPECT_EQ(logos, t >= 33.5f && t <= below ? 1 : 0) << "t = " << t;
+    EXPECT_EQ(logos, t >= shown && t < end ? 1 : 0) << "t = " << t;
   }
 }
 
-// The blur pair runs once per frame before 10.6 s (step 18), from 10.6 s to 32.5 s (step
-// 24) and from 41.5 s (step 18 again); twice per frame from 16.6 to 22.2 s, where the
-// competitions picture brings its own (step 17); never from 32.5 to 41.5 s. Rows when
-// fmod(t, 2) >= 1.5, radius trunc(sin 2t * 15 + 16); columns when fmod(t, 3) >= 2.5, radius
-// trunc(cos 2t * 15 + 16).
-TEST_F(Timeline, BlurPairRunsTwicePerFrameFrom16_6To22_2) {
+// The blur pair runs once per frame before the ball's cue (step 18), from it to the shake's
+// switch (step 24) and from 3 s before the facts (step 18 again); twice per frame from the
+// competitions to the second words, where the competitions picture brings its own (step 17);
+// never between the shake's switch and the blur's return. Rows when fmod(t, 2) >= 1.5, radius
+// trunc(sin 2t * 15 + 16); columns when fmod(t, 3) >= 2.5, radius trunc(cos 2t * 15 + 16):
+// the radii of the first cases are worked out by hand, the rest follow the same rule.
+TEST_F(Timeline, BlurPairRunsTwicePerFrameFromTheCompetitionsToTheSecondWords) {
   struct Case {
     float t;
     int pairs;
-    int rows, columns;  // the radius of each blur, 0 where it does not run
+    int rows, columns;  // the radius of each blur, 0 where it does not run, -1 by the rule
   };
   const Case cases[] = {
-      {1.6f, 1, 15, 0},  {2.6f, 1, 0, 23},  {9.6f, 1, 21, 0},  {13.6f, 1, 29, 0},  {17.6f, 2, 7, 3},
-      {19.6f, 2, 30, 0}, {21.6f, 2, 5, 0},  {23.6f, 1, 14, 1}, {31.6f, 1, 21, 0},  {32.5f, 0, 0, 7},
-      {35.6f, 0, 29, 0}, {39.6f, 0, 6, 0},  {41.5f, 1, 30, 19}, {47.6f, 1, 28, 24}, {89.6f, 1, 14, 1},
+      {1.6f, 1, 15, 0},
+      {2.6f, 1, 0, 23},
+      {At(BALL - 1.0), 1, -1, -1},
+      {Before(BALL), 1, -1, -1},
+      {At(BALL), 1, -1, -1},
+      {At(BALL + 3.0), 1, -1, -1},
+      {Before(COMPETITIONS), 1, -1, -1},
+      {At(COMPETITIONS), 2, -1, -1},
+      {At(COMPETITIONS + 1.0), 2, -1, -1},
+      {At(COMPETITIONS + 3.0), 2, -1, -1},
+      {At(SECOND_WORDS - 0.6), 2, -1, -1},
+      {Before(SECOND_WORDS), 2, -1, -1},
+      {At(SECOND_WORDS), 1, -1, -1},
+      {At(SECOND_WORDS + 1.4), 1, -1, -1},
+      {At(SHAKE_SWITCH_TIME - 0.9), 1, -1, -1},
+      {Before(SHAKE_SWITCH_TIME), 1, -1, -1},
+      {At(SHAKE_SWITCH_TIME), 0, -1, -1},
+      {At(CUE_TIMES[CUE_LOGO] + 2.5), 0, -1, -1},
+      {At(BLUR_RETURN_TIME - 1.9), 0, -1, -1},
+      {Before(BLUR_RETURN_TIME), 0, -1, -1},
+      {At(BLUR_RETURN_TIME), 1, -1, -1},
+      {At(FACTS + 3.1), 1, -1, -1},
+      {END_TIME - 0.4f, 1, -1, -1},
   };
   for (const Case& k : cases) {
+    const double t = k.t;
+    const int rows = k.rows >= 0 ? k.rows : std::fmod(t, 2.0) >= 1.5 ? static_cast<int>(trig::Sin(2 * t) * 15 + 16) : 0;
+    const int columns =
+        k.columns >= 0 ? k.columns : std::fmod(t, 3.0) >= 2.5 ? static_cast<int>(trig::Cos(2 * t) * 15 + 16) : 0;
     ComposeTraced(k.t);
     std::vector<showtest::BlurCall> want;
     for (int i = 0; i < k.pairs; ++i) {
-      if (k.rows) want.push_back({true, C, C, k.rows});
-      if (k.columns) want.push_back({false, C, C, k.columns});
+      if (rows) want.push_back({true, C, C, rows});
+      if (columns) want.push_back({false, C, C, columns});
     }
     ASSERT_EQ(Trace::blurs.size(), want.size()) << "t = " << k.t;
     for (size_t i = 0; i < want.size(); ++i) {
@@ -172,22 +209,23 @@ TEST_F(Timeline, BlurPairRunsTwicePerFrameFrom16_6To22_2) {
   }
 }
 
-// From 60 to 65.5 s the canvas is cleared after the earlier steps: what shows is the facts
-// picture (image 9) fading out, the credits (image 10) fading in from 61.5 s, and the star
-// columns' grey dots, on black.
-TEST_F(Timeline, BlackWithOnlyTheClosingPicturesAndStarsFrom60To65_5) {
+// From BLACK_START to BLACK_END (60 to 65.5 s) the canvas is cleared after the earlier steps:
+// what shows is the facts picture fading out, the credits fading in from CREDITS_IN_TIME, and
+// the star columns' grey dots, on black.
+TEST_F(Timeline, BlackWithOnlyTheClosingPicturesAndStars) {
   LayerStack reference;
   reference.Setup(320, 200, 0);
   reference.AddBlank(320, 200, 0);
   reference.AddBlank(320, 200, 0);
-  std::copy_n(Show().workStack.Pixels(9), 320 * 200, reference.Pixels(0));
-  std::copy_n(Show().workStack.Pixels(10), 320 * 200, reference.Pixels(1));
+  std::copy_n(Show().workStack.Pixels(IMAGE_FACTS), 320 * 200, reference.Pixels(0));
+  std::copy_n(Show().workStack.Pixels(IMAGE_CREDITS), 320 * 200, reference.Pixels(1));
   int dotted = 0;
-  for (float t : {60.0f, 61.0f, 62.0f, 63.7f, 65.4f}) {
+  for (double after : {0.0, 1.0, 2.0, 3.7, 5.4}) {
+    const float t = At(BLACK_START + after);
     Compose(t);
     reference.Clear(C, 0);
-    reference.AddScaled(C, 0, static_cast<int>(255 - (t - 55.5) * 32));
-    if (t >= 61.5f) reference.AddScaled(C, 1, static_cast<int>((t - 61.5) * 64));
+    reference.AddScaled(C, 0, static_cast<int>(255 - (t - FACTS_FADE_OUT_TIME) * 32));
+    if (t >= CREDITS_IN_TIME) reference.AddScaled(C, 1, static_cast<int>((t - CREDITS_IN_TIME) * 64));
     const std::vector<bool> starColumn = StarColumns(t);
     const uint32_t* got = Canvas();
     const uint32_t* want = reference.Pixels(C);
@@ -205,16 +243,18 @@ TEST_F(Timeline, BlackWithOnlyTheClosingPicturesAndStarsFrom60To65_5) {
   EXPECT_GT(dotted, 0) << "no star dot in five frames";
 }
 
-// Step 45 fades the whole canvas to black from 82 s: amount trunc((t - 82) * 32), 255 (all
-// black) at 89.97 s. The earlier fade of step 35 (52.5..60.5 s) is the only other one.
-TEST_F(Timeline, FadesToBlackReaching255At89_97) {
+// Step 45 fades the whole canvas to black over the last 8 s: amount trunc((t - 82) * 32), 255
+// (all black) at 89.97 s. The earlier fade of step 35 (the closing cue's 8 s) is the only other.
+TEST_F(Timeline, FadesToBlackReaching255BeforeTheEnd) {
   struct Case {
     float t;
     std::vector<int> amounts;
   };
+  const float lastFade = At(FINAL_FADE_START);
   const Case cases[] = {
-      {52.4f, {}}, {52.5f, {0}}, {56.0f, {111}}, {60.5f, {}}, {81.9f, {}}, {82.0f, {0}}, {86.0f, {128}},
-      {89.9f, {252}}, {89.97f, {255}},
+      {Before(CLOSING), {}},          {At(CLOSING), {0}},         {At(CLOSING + 3.5), {111}},
+      {At(DARKEN_END), {}},           {Before(lastFade), {}},     {lastFade, {0}},
+      {lastFade + 4.0f, {128}},       {lastFade + 7.9f, {252}},   {END_TIME - 0.03f, {255}},
   };
   for (const Case& k : cases) {
     ComposeTraced(k.t);
@@ -228,14 +268,14 @@ TEST_F(Timeline, FadesToBlackReaching255At89_97) {
     EXPECT_EQ(got, k.amounts) << "t = " << k.t;
   }
 
-  Compose(86.0f);  // a * 127 / 256: nothing above 126 survives, and the picture is still there
+  Compose(lastFade + 4.0f);  // a * 127 / 256: nothing above 126 survives, and the picture is still there
   const uint32_t* p = Canvas();
   int brightest = 0;
   for (int i = 0; i < 320 * 200; ++i) brightest = std::max({brightest, Red(p[i]), Green(p[i]), Blue(p[i])});
   EXPECT_LE(brightest, 126);
   EXPECT_GT(brightest, 0);
 
-  Compose(89.97f);
+  Compose(END_TIME - 0.03f);
   EXPECT_TRUE(std::all_of(Canvas(), Canvas() + 320 * 200, [](uint32_t v) { return v == 0; }));
 }
 
@@ -247,9 +287,12 @@ struct WordGroupCase {
 const WordOffset* Offsets1() { return Show().wordOffsets1; }
 const WordOffset* Offsets2() { return Show().wordOffsets2; }
 const WordOffset* Offsets4() { return Show().wordOffsets4; }
-const WordGroupCase GROUPS[] = {{12, 20, 5.3f, 0.4f, Offsets1},
-                                {32, 10, 22.2f, 0.4f, Offsets2},
-                                {49, 20, 27.5f, 0.42f, Offsets4}};
+const WordGroupCase GROUPS[] = {
+    {WORD_GROUP_1_FIRST, static_cast<int>(std::size(WORD_GROUP_1)), static_cast<float>(WORDS), 0.4f, Offsets1},
+    {WORD_GROUP_2_FIRST, static_cast<int>(std::size(WORD_GROUP_2)), static_cast<float>(SECOND_WORDS), 0.4f, Offsets2},
+    {WORD_GROUP_4_FIRST, static_cast<int>(std::size(WORD_GROUP_4)), static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]),
+     0.42f, Offsets4}};
+constexpr int THIRD_GROUP_END = WORD_GROUP_3_FIRST + static_cast<int>(std::size(WORD_GROUP_3));
 
 // Each word is drawn from its start time on (start + i * spacing in single precision), at the
 // canvas centre plus its offset, 10 pixels taller than its picture at its start; not a frame
@@ -277,14 +320,15 @@ TEST_F(Timeline, WordsStartAtTheirTimes) {
     }
 }
 
-// Over the whole show, no operation reads the third word group (images 42..48), and every
-// word drawn is one whose time has come.
+// Over the whole show, no operation reads the third word group, and every word drawn is one
+// whose time has come.
 TEST_F(Timeline, ThirdWordGroupIsNeverDrawn) {
-  for (int frame = 0; frame < 90 * 10; ++frame) {
+  for (int frame = 0; frame < static_cast<int>(END_TIME) * 10; ++frame) {
     const float t = static_cast<float>(frame) / 10.0f;
     ComposeTraced(t);
     for (const showtest::SpriteCall& s : Trace::sprites) {
-      ASSERT_FALSE(s.sprite >= 42 && s.sprite <= 48) << "word image " << s.sprite << " drawn at " << t;
+      ASSERT_FALSE(s.sprite >= WORD_GROUP_3_FIRST && s.sprite < THIRD_GROUP_END)
+          << "word image " << s.sprite << " drawn at " << t;
       const bool due = std::any_of(std::begin(GROUPS), std::end(GROUPS), [&](const WordGroupCase& g) {
         const int i = s.sprite - g.firstImage;
         return i >= 0 && i < g.words && t >= g.start + static_cast<float>(i) * g.spacing;
@@ -292,22 +336,26 @@ TEST_F(Timeline, ThirdWordGroupIsNeverDrawn) {
       ASSERT_TRUE(due) << "image " << s.sprite << " drawn at " << t;
     }
     for (const showtest::AddScaledCall& a : Trace::addScaled)
-      ASSERT_FALSE(a.src >= 42 && a.src <= 48) << "image " << a.src << " added at " << t;
+      ASSERT_FALSE(a.src >= WORD_GROUP_3_FIRST && a.src < THIRD_GROUP_END) << "image " << a.src << " added at " << t;
   }
 }
 
-// Just after 5.5 s (where the single-precision size argument 10 - (t - 5.3) * 50 has crossed 0)
-// the first word is at its natural size: its picture's lit pixels, and nothing else outside
-// the star columns, appear with the picture's centre on (160 + dx, 100 + dy).
+// Just after 0.2 s into the first words (where the single-precision size argument
+// 10 - (t - start) * 50 has crossed 0) the first word is at its natural size: its picture's lit
+// pixels, and nothing else outside the star columns, appear with the picture's centre on
+// (160 + dx, 100 + dy).
 TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
-  const float t = std::nextafter(5.5f, 6.0f);
+  const float start = static_cast<float>(WORDS);
+  float t = start + 0.2f;
+  while (10.0f - (t - start) * 50.0f >= 0.0f) t = std::nextafter(t, INFINITY);
   Show().workStack.Clear(C, 0);
   Show().clock.time = t;
   BlockWordsAndStars(Show(), t);
-  const int w = Show().workStack.Width(12), h = Show().workStack.Height(12);
+  const int first = WORD_GROUP_1_FIRST;
+  const int w = Show().workStack.Width(first), h = Show().workStack.Height(first);
   const int left = static_cast<int>(160 + Show().wordOffsets1[0].dx - w * 0.5);
   const int top = static_cast<int>(100 + Show().wordOffsets1[0].dy - h * 0.5);
-  const uint32_t* word = Show().workStack.Pixels(12);
+  const uint32_t* word = Show().workStack.Pixels(first);
   const std::vector<bool> starColumn = StarColumns(t);
   int lit = 0;
   for (int y = 0; y < 200; ++y)
@@ -321,14 +369,14 @@ TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
   EXPECT_GT(lit, 20);
 }
 
-// The 3D object: outlines straight into the canvas (image 6 and its trail stay black) from
-// 10.6 s, filled into image 6 with the brighter light from 11.6 s, nothing drawn outside
-// 10.6..16.6 s.
-TEST_F(Timeline, ObjectAsOutlinesFrom10_6AndFilledFrom11_6) {
+// The 3D object: outlines straight into the canvas (its image and trail stay black) from the
+// ball's cue, filled into its image with the brighter light a second later, nothing drawn
+// outside the ball's cue..the competitions' cue.
+TEST_F(Timeline, ObjectAsOutlinesFromItsCueAndFilledASecondLater) {
   auto render = [](float t) {
     Show().workStack.Clear(C, 0);
-    Show().workStack.Clear(6, 0);
-    Show().workStack.Clear(7, 0);
+    Show().workStack.Clear(IMAGE_OBJECT, 0);
+    Show().workStack.Clear(IMAGE_TRAIL, 0);
     Show().clock.time = t;
     const uint32_t randBefore = Show().randState;
     Block3D(Show(), t);
@@ -338,18 +386,18 @@ TEST_F(Timeline, ObjectAsOutlinesFrom10_6AndFilledFrom11_6) {
     } r{0, 0, Show().randState != randBefore};
     for (int i = 0; i < 320 * 200; ++i) {
       r.canvasLit += Show().workStack.Pixels(C)[i] != 0;
-      r.trailLit += Show().workStack.Pixels(7)[i] != 0;
+      r.trailLit += Show().workStack.Pixels(IMAGE_TRAIL)[i] != 0;
     }
     return r;
   };
-  for (float t : {10.5f, 16.6f, 20.0f}) {
+  for (float t : {At(BALL - 0.1), At(COMPETITIONS), At(COMPETITIONS + 3.4)}) {
     const auto r = render(t);
     EXPECT_EQ(r.canvasLit, 0) << t;
     EXPECT_EQ(r.trailLit, 0) << t;
     EXPECT_FALSE(r.drewRandom) << "the flicker draws only while the object is shown; t = " << t;
   }
-  Show().spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed 11.6 s
-  for (float t : {10.6f, 11.0f, std::nextafter(11.6f, 0.0f)}) {
+  Show().spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed the filling
+  for (float t : {At(BALL), At(BALL + 0.4), Before(BALL_FILLED_TIME)}) {
     const auto r = render(t);
     EXPECT_EQ(Show().spiky.polygonMode, 0) << t;
     EXPECT_EQ(Show().spiky.litColour, 0xbfbfbf) << t;
@@ -357,7 +405,7 @@ TEST_F(Timeline, ObjectAsOutlinesFrom10_6AndFilledFrom11_6) {
     EXPECT_GT(r.canvasLit, 50) << t;
     EXPECT_TRUE(r.drewRandom);
   }
-  for (float t : {11.6f, 14.0f, std::nextafter(16.6f, 0.0f)}) {
+  for (float t : {At(BALL_FILLED_TIME), At(BALL + 3.4), Before(COMPETITIONS)}) {
     const auto r = render(t);
     EXPECT_EQ(Show().spiky.polygonMode, 1) << t;
     EXPECT_EQ(Show().spiky.litColour, 0xffffff) << t;

@@ -51,7 +51,9 @@ WAIT_LIMIT = 600  # seconds for anything the page does, generous on a loaded mac
 # The page's weight, as the README states it: transferred bytes (no compression by the server).
 BUDGET_BEFORE_START = 1_200_000
 BUDGET_WHOLE_PAGE = 2_200_000
-MUSIC_NAME = "dralvenk - quenthrix.mp3"
+# The show's two files, named by the build from the show's constants (CTest's environment).
+PACK_NAME = os.environ["PACK_NAME"]
+MUSIC_NAME = os.environ["MUSIC_NAME"]
 RATIOS = [1, 1.25, 1.5, 2, 3]
 WINDOWS = [(1920, 1080), (1366, 768), (390, 844)]
 
@@ -368,7 +370,7 @@ def main():
             browser.open(base + "index.html?pictures", 640, 480)
             browser.wait_for("document.body.dataset.state === 'done'", "picture check")
             web_list = browser.evaluate("document.getElementById('pictures').textContent")
-            native = subprocess.run([picture_hashes, os.path.join(dist, "data.pak")], capture_output=True, text=True)
+            native = subprocess.run([picture_hashes, os.path.join(dist, PACK_NAME)], capture_output=True, text=True)
             if native.returncode != 0:
                 fail(f"picture_hashes: {native.stderr.strip()}")
             browser.call("Network.setBlockedURLs", urls=[])

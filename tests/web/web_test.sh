@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the web edition beside the native build and runs web_check.py on it (see there).
-# Environment (set by CTest): SOURCE_DIR, NATIVE_BUILD, WEB_BUILD, CAPTURE, PICTURE_HASHES.
+# Environment (set by CTest): SOURCE_DIR, NATIVE_BUILD, WEB_BUILD, CAPTURE, PICTURE_HASHES, and the
+# show's file names PACK_NAME and MUSIC_NAME (for web_check.py).
 set -euo pipefail
 for tool in emcc chromium; do
   if ! command -v "$tool" >/dev/null; then
