@@ -12,15 +12,10 @@
 #include <vector>
 
 #include "app/main_loop.h"
-#include "app/show.h"
-#include "assets/music_player.h"
 #include "display/gl_window.h"
 #include "launch/command_line.h"
 #include "launch/show_files.h"
-#include "platform/bass.h"
-#include "platform/counter.h"
 #include "platform/ddraw.h"
-#include "platform/program_name.h"
 #include "platform/window_system.h"
 #include "preview/preview_control.h"
 #include "preview/preview_options.h"
