@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "app/manifest.h"
 #include "app/show.h"
+#include "app/word_pops.h"
 #include "imaging/trig.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
@@ -15,32 +16,16 @@ namespace {
 
 inline int Trunc(double v) { return static_cast<int>(v); }
 
-struct WordGroup {
-  int firstImage;
-  int words;
-  float start;    // seconds
-  float spacing;  // seconds between two words
-  const WordOffset* (*offsets)(const ShowState& show);  // the group's table in the show's state
-};
-
-// A group whose offsets are the show state's member Table; its word count is that table's.
-template <auto Table>
-const WordOffset* OffsetsIn(const ShowState& show) {
-  return show.*Table;
+// Each drawn word group's offsets in the show's state, in WORD_POPS's order; each table
+// holds one offset per word of its group.
+const WordOffset* GroupOffsets(const ShowState& show, int group) {
+  const WordOffset* const offsets[] = {show.wordOffsets1, show.wordOffsets2, show.wordOffsets4};
+  static_assert(sizeof(offsets) / sizeof(offsets[0]) == WORD_GROUP_COUNT);
+  return offsets[group];
 }
-
-template <auto Table>
-constexpr WordGroup Group(int firstImage, Cue cue, float spacing) {
-  constexpr size_t words = std::extent_v<std::remove_reference_t<decltype(std::declval<ShowState>().*Table)>>;
-  return {firstImage, static_cast<int>(words), static_cast<float>(CUE_TIMES[cue]), spacing, OffsetsIn<Table>};
-}
-
-// Group 3 is loaded but never drawn.
-const WordGroup WORD_GROUPS[] = {
-    Group<&ShowState::wordOffsets1>(WORD_GROUP_1_FIRST, CUE_WORDS, 0.4f),
-    Group<&ShowState::wordOffsets2>(WORD_GROUP_2_FIRST, CUE_SECOND_WORDS, 0.4f),
-    Group<&ShowState::wordOffsets4>(WORD_GROUP_4_FIRST, CUE_THIRD_WORDS, 0.42f),
-};
+static_assert(WORD_POPS[0].words == std::extent_v<decltype(ShowState::wordOffsets1)> &&
+              WORD_POPS[1].words == std::extent_v<decltype(ShowState::wordOffsets2)> &&
+              WORD_POPS[2].words == std::extent_v<decltype(ShowState::wordOffsets4)>);
 
 }  // namespace
 
@@ -76,10 +61,11 @@ void Block3D(ShowState& show, float time) {
 
 void BlockWordsAndStars(ShowState& show, float t) {
   LayerStack& workStack = show.workStack;
-  for (const WordGroup& g : WORD_GROUPS) {
-    const WordOffset* offsets = g.offsets(show);
+  for (int k = 0; k < WORD_GROUP_COUNT; ++k) {
+    const WordPops& g = WORD_POPS[k];
+    const WordOffset* offsets = GroupOffsets(show, k);
     for (int i = 0; i < g.words; ++i) {
-      const float start = g.start + static_cast<float>(i) * g.spacing;
+      const float start = g.PopTime(i);
       if (t >= start)
         workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + offsets[i].dx, 100 + offsets[i].dy,
                                    10.0f - (t - start) * 50.0f, 255);

@@ -15,6 +15,10 @@
 // with its last chord decayed to silence by MUSIC_END, so the stop cuts nothing off.
 constexpr double MUSIC_END = 64.0;
 
+// The last chord: where the timeline clears the canvas for the credits (60 s), the picture's
+// last change before the output stops. It rings out before MUSIC_END.
+constexpr double LAST_CHORD_TIME = BLACK_START;
+
 // The track's length. The piece ends at MUSIC_END; the silence after it runs past the show's
 // stop of the output, so the player's loop never brings the music back before then.
 constexpr double SONG_SECONDS = 70.0;

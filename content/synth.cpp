@@ -107,15 +107,21 @@ float Noise::Next() {
 
 double MidiToHz(double midi) { return 440.0 * std::pow(2.0, (midi - 69.0) / 12.0); }
 
-// Sine whose pitch falls from 160 Hz to 44 Hz in about 60 ms, with a soft saturation; 0.5 s.
+// Sine whose pitch falls from 160 Hz to 44 Hz in about 60 ms, with a soft saturation, and the
+// beater's click (2 ms of high-passed noise) that lets it cut through the hats; 0.5 s.
 void Kick(StereoTrack& out, double time, float gain) {
   const size_t start = FrameOf(time), n = FrameOf(0.5);
   double phase = 0;
+  Noise beater{0x2545F491u};  // the same click on every kick
+  Svf hp;
+  hp.Tune(2000, 0.7);
   for (size_t i = 0; i < n; ++i) {
     const double t = i * DT;
     phase += (44.0 + 116.0 * std::exp(-t * 35.0)) * DT;
     const double amp = std::exp(-t * 7.0) * Onset(t, 0.0008) * (1.0 - t / 0.5);
-    const float v = static_cast<float>(std::tanh(1.6 * std::sin(2 * PI * phase)) * amp * gain);
+    hp.Run(beater.Next());
+    const double click = hp.high * std::exp(-t * 500.0) * Onset(t, 0.0003) * 0.5;
+    const float v = static_cast<float>((std::tanh(1.6 * std::sin(2 * PI * phase)) * amp + click) * gain);
     out.Add(start + i, v, v);
   }
 }
@@ -150,6 +156,28 @@ void HiHat(StereoTrack& out, double time, float gain, bool open, float pan, Nois
     hp.Run(noise.Next());
     const double amp = std::exp(-t * decay) * Onset(t, 0.0005) * (1.0 - t / length);
     const float v = static_cast<float>(hp.high * amp * gain);
+    out.Add(start + i, v * l, v * r);
+  }
+}
+
+// Noise through a band at 1.2 kHz and a high-pass, struck three times 9 ms apart and then
+// left to ring for 0.15 s: a hand clap, the picture's whole-second pulse.
+void Clap(StereoTrack& out, double time, float gain, float pan, Noise& noise) {
+  const double length = 0.2;
+  const size_t start = FrameOf(time), n = FrameOf(length);
+  Svf bp, hp;
+  bp.Tune(1200, 1.4);
+  hp.Tune(2500, 0.7);
+  const float l = 0.5f * (1.0f - pan) + 0.25f, r = 0.5f * (1.0f + pan) + 0.25f;
+  for (size_t i = 0; i < n; ++i) {
+    const double t = i * DT;
+    const double x = noise.Next();
+    bp.Run(x);
+    hp.Run(x);
+    // Each strike restarts the envelope; the last one decays into the tail.
+    const double since = t < 0.018 ? std::fmod(t, 0.009) : t - 0.018;
+    const double amp = std::exp(-since * (t < 0.018 ? 250.0 : 22.0)) * Onset(since, 0.0004) * (1.0 - t / length);
+    const float v = static_cast<float>((1.6 * bp.band + 0.5 * hp.high) * amp * gain);
     out.Add(start + i, v * l, v * r);
   }
 }

@@ -41,6 +41,8 @@ void Kick(StereoTrack& out, double time, float gain);
 void Snare(StereoTrack& out, double time, float gain, Noise& noise);
 void HiHat(StereoTrack& out, double time, float gain, bool open, float pan, Noise& noise);
 void Crash(StereoTrack& out, double time, float gain, Noise& noise);
+// A hand clap: three quick strikes of band-passed noise and a short tail; 0.2 s.
+void Clap(StereoTrack& out, double time, float gain, float pan, Noise& noise);
 // The body of a cue's hit under the crash: a burst of unfiltered noise (gone in 60 ms) over a
 // 55 Hz boom that falls from 110 Hz; it starts energy in every band at once; 1.2 s.
 void Impact(StereoTrack& out, double time, float gain, Noise& noise);

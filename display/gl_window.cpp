@@ -133,12 +133,18 @@ int PresentFrame(const uint32_t* pixels, int width, int height) {
     TranslateMessage(&msg);
     DispatchMessageA(&msg);
   }
-  if (frameSurface == nullptr || primarySurface == nullptr) return 1;
+  BlitFrame(primarySurface, frameSurface, pixels, width, height);
+  return 1;
+}
+
+void BlitFrame(IDirectDrawSurface* primary, IDirectDrawSurface* frame, const uint32_t* pixels, int width,
+               int height) {
+  if (frame == nullptr || primary == nullptr) return;
 
   // The frame surface shows the frame where it lies (the frame stays the program's: the
   // alternating half refresh reads the previous frame back), so the blit is the one copy
   // a presentation makes, instead of a copy into the surface and another out of it.
-  if (frameSurface->memory != pixels || frameSurface->pitch != width * 4) {
+  if (frame->memory != pixels || frame->pitch != width * 4) {
     DDSURFACEDESC desc;
     std::memset(&desc, 0, sizeof desc);
     desc.dwSize = sizeof desc;
@@ -147,13 +153,12 @@ int PresentFrame(const uint32_t* pixels, int width, int height) {
     desc.dwHeight = static_cast<uint32_t>(height);
     desc.lPitch = width * 4;
     desc.lpSurface = const_cast<uint32_t*>(pixels);  // read only: the surface is only a blit's source
-    if (frameSurface->SetSurfaceDesc(&desc, 0) != DD_OK) return 1;  // nothing drawn
+    if (frame->SetSurfaceDesc(&desc, 0) != DD_OK) return;  // nothing drawn
   }
 
   POINT origin{0, 0};
   ClientToScreen(windowHandle, &origin);
   RECT dstRect{origin.x, origin.y, origin.x + width, origin.y + height};
   RECT srcRect{0, 0, width, height};
-  primarySurface->Blt(&dstRect, frameSurface, &srcRect, DDBLT_WAIT, nullptr);
-  return 1;
+  primary->Blt(&dstRect, frame, &srcRect, DDBLT_WAIT, nullptr);
 }

@@ -48,3 +48,8 @@ int InitDirectDraw(HWND window, int width, int height, int fullscreen);
 bool CreateSurfaces(HWND window, int width, int height);
 // 0 when the quit message was retrieved (nothing drawn), otherwise 1.
 int PresentFrame(const uint32_t* pixels, int width, int height);
+// The drawing half of PresentFrame on any pair of surfaces of the window (the preview shows
+// its frames through a presentation of its own): frame is pointed at pixels and blitted 1:1
+// to primary at the client area's origin. Nothing when either surface is missing.
+void BlitFrame(IDirectDrawSurface* primary, IDirectDrawSurface* frame, const uint32_t* pixels, int width,
+               int height);

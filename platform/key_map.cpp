@@ -13,7 +13,8 @@ struct NamedKey {
 constexpr NamedKey NAMED_KEYS[] = {
     {"Escape", "Escape", VK_ESCAPE},  {"Return", "Enter", VK_RETURN},   {"Space", " ", VK_SPACE},
     {"Left", "ArrowLeft", VK_LEFT},   {"Up", "ArrowUp", VK_UP},         {"Right", "ArrowRight", VK_RIGHT},
-    {"Down", "ArrowDown", VK_DOWN},
+    {"Down", "ArrowDown", VK_DOWN},   {"PageUp", "PageUp", VK_PRIOR},   {"PageDown", "PageDown", VK_NEXT},
+    {"Home", "Home", VK_HOME},
 };
 
 }  // namespace

@@ -34,8 +34,14 @@ constexpr WPARAM VK_LEFT = 0x25;  // VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN are conse
 constexpr WPARAM VK_UP = 0x26;
 constexpr WPARAM VK_RIGHT = 0x27;
 constexpr WPARAM VK_DOWN = 0x28;
+constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
+constexpr WPARAM VK_NEXT = 0x22;   // Page Down
+constexpr WPARAM VK_HOME = 0x24;
 constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;      // key message lParam: context code
 constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;      // key message lParam: an auto-repeat
+// Key message lParam: Shift held. Bit 24 is the extended-key flag on Windows, which nothing
+// here reads; a program there would ask GetKeyState(VK_SHIFT) instead.
+constexpr LPARAM KEY_SHIFT_HELD = LPARAM{1} << 24;
 
 constexpr uint32_t WS_OVERLAPPEDWINDOW = 0x00CF0000;
 constexpr uint32_t WS_POPUP = 0x80000000;

@@ -52,7 +52,8 @@ bool NextSdlMessage(MSG* msg) {
         const bool down = e.type == SDL_KEYDOWN;
         const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
         *msg = {mainWindow, message, vk,
-                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
+                (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0) |
+                    ((e.key.keysym.mod & KMOD_SHIFT) != 0 ? KEY_SHIFT_HELD : 0)};
         return true;
       }
       default:

@@ -17,7 +17,7 @@ constexpr int SHEET_THUMB_W = 320, SHEET_THUMB_H = 240, SHEET_COLUMNS = 4;
 // lines the frame's doubling draws count.
 std::vector<uint32_t> Thumbnail(const uint32_t* frame);
 
-// Writes text (digits, '.', '-', ':', spaces and the letters of "s" and "gentle"; other
+// Writes text (digits, letters in one case, spaces and . - : ( ) + / = , [ ]; other
 // characters are left blank) with its top left at x, y; every font pixel is a scale x scale block of colour. Clipped to the image.
 void DrawLabel(uint32_t* pixels, int width, int height, int x, int y, const std::string& text, int scale,
                uint32_t color);

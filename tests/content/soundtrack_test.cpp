@@ -9,7 +9,7 @@
 #include "app/manifest.h"
 #include "content/built_content.h"
 #include "content/song.h"
-#include "content/soundtrack_analysis.h"
+#include "tools/show_measures.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ class BuiltSoundtrack : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     track = new DecodedTrack;
-    curve = new OnsetCurve;
+    sound = new SoundOnsets;
     if (CONTENT_BUILT) error = DecodeMp3(SHOW_DIR + "/" + MUSIC_PATH, track);
-    if (error.empty()) *curve = SpectralFlux(MonoMix(*track), track->rate);
+    if (error.empty()) *sound = AnalyseSound(MonoMix(*track), track->rate);
   }
   static void TearDownTestSuite() {
     delete track;
-    delete curve;
+    delete sound;
   }
   void SetUp() override {
     SKIP_UNLESS_CONTENT_BUILT();
@@ -39,12 +39,12 @@ class BuiltSoundtrack : public ::testing::Test {
   }
 
   static DecodedTrack* track;
-  static OnsetCurve* curve;
+  static SoundOnsets* sound;
   static std::string error;
 };
 
 DecodedTrack* BuiltSoundtrack::track = nullptr;
-OnsetCurve* BuiltSoundtrack::curve = nullptr;
+SoundOnsets* BuiltSoundtrack::sound = nullptr;
 std::string BuiltSoundtrack::error;
 
 TEST_F(BuiltSoundtrack, IsStereoMpegLayer3AtTheShowsRate) {
@@ -69,23 +69,55 @@ TEST_F(BuiltSoundtrack, LastsAtLeastSeventySecondsAndStaysBelowMinusOneDecibel) 
 }
 
 // Each section starts on one of the show's cue times with a hit, and the white flash has one:
-// the tenth of a second after it is clearly louder than the tenth before, and its onset is the
-// strongest of the two seconds around it, so no fill or build before it and no beat after it
-// outdoes it. The 22.2 s cue comes 0.2 s after the flash: its hit is the flash's, and the
-// strongest onset around that cue is the flash's too.
-TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashAreTheStrongestOnsetsAroundThem) {
-  std::vector<double> times = {WHITE_FLASH_TIME};
-  for (double cue : CUE_TIMES)
-    if (cue != CUE_TIMES[CUE_SECOND_WORDS]) times.push_back(cue);
-  for (double t : times) {
-    const double before = Rms(t - 0.1, t), after = Rms(t, t + 0.1);
-    EXPECT_GT(after, 1.3 * before) << "no hit at " << t << " s";
-    const OnsetAt m = MeasureOnset(*curve, t);
-    EXPECT_GT(m.ratio, 1.0) << "at " << t << " s the onset (" << m.strength << ") is outdone at " << m.rivalTime
-                            << " s (" << m.rival << ")";
+// the tenth of a second after it is clearly louder than the tenth before, and its onset stands
+// out from every other onset within a second by both onset measures (the plain spectral flux
+// and the loudness-weighted band rise), so no fill or build before it and no beat or clap
+// after it comes near it, however the ear weighs them. The 22.2 s cue comes 0.2 s after the
+// flash: its hit is the flash's, and the strongest onset around that cue is the flash's too.
+TEST_F(BuiltSoundtrack, HitsOnTheCuesAndTheFlashStandOutByBothOnsetMeasures) {
+  for (const HitMoment& m : HitMoments()) {
+    if (!m.judged) continue;
+    const double before = Rms(m.time - 0.1, m.time), after = Rms(m.time, m.time + 0.1);
+    EXPECT_GT(after, 1.3 * before) << "no hit at " << m.time << " s";
+    const HitRatios r = MeasureHit(*sound, m);
+    for (const OnsetAt* o : {&r.plain, &r.band})
+      EXPECT_GE(o->ratio, HIT_RATIO_GOAL)
+          << m.name << " (" << m.time << " s, " << (o == &r.plain ? "plain" : "band") << " measure): its onset ("
+          << o->strength << ") is only " << o->ratio << " times the one at " << o->rivalTime << " s (" << o->rival << ")";
   }
-  const OnsetAt flash = MeasureOnset(*curve, WHITE_FLASH_TIME), cue = MeasureOnset(*curve, CUE_TIMES[CUE_SECOND_WORDS]);
+  const OnsetAt flash = MeasureOnset(sound->plain, WHITE_FLASH_TIME);
+  const OnsetAt cue = MeasureOnset(sound->plain, CUE_TIMES[CUE_SECOND_WORDS]);
   EXPECT_NEAR(cue.rivalTime, flash.onsetTime, 0.03) << "the strongest onset around the 22.2 s cue is not the flash's";
+}
+
+// The music moves with the picture's fixed rhythms: most word pops, and most whole seconds
+// (where the noise behind the picture pulses) up to the last chord, have an onset within 50 ms
+// by both measures. Onsets placed at random would meet about a third to a half of them.
+TEST_F(BuiltSoundtrack, WordPopsAndWholeSecondsLandOnOnsets) {
+  const std::vector<double> pops = WordPopTimes(), seconds = MusicWholeSeconds();
+  ASSERT_EQ(pops.size(), 50u);
+  ASSERT_EQ(seconds.back(), LAST_CHORD_TIME);
+  struct Case {
+    const char* what;
+    const std::vector<double>& times;
+  };
+  for (const Case& c : {Case{"word pops", pops}, Case{"whole seconds", seconds}})
+    for (const std::vector<double>* onsets : {&sound->plainOnsets, &sound->bandOnsets})
+      EXPECT_GE(FractionNear(c.times, *onsets, NEAR_SECONDS), NEAR_SHARE_GOAL)
+          << c.what << " by the " << (onsets == &sound->plainOnsets ? "plain" : "band") << " measure";
+}
+
+// The closing hits fall where the picture changes (the closing fade's cue, the facts' fading,
+// the cleared canvas, where the last chord is) and nowhere between them: every other onset of
+// the closing, to a second after the last chord, is weaker than those hits by the hit ratio.
+TEST_F(BuiltSoundtrack, ClosingHitsLandOnThePicturesChanges) {
+  ASSERT_EQ(ClosingChanges().back(), LAST_CHORD_TIME);
+  for (const OnsetCurve* curve : {&sound->plain, &sound->band}) {
+    const ClosingOnsets c = MeasureClosing(*curve);
+    EXPECT_GE(c.WeakestRatio(), HIT_RATIO_GOAL)
+        << "an onset at " << c.rivalTime << " s (" << c.rival << ", " << (curve == &sound->plain ? "plain" : "band")
+        << " measure) rivals the closing hits on the picture's changes";
+  }
 }
 
 // The peak section from the logo is louder than the sections before it, and the breakdown of

@@ -14,7 +14,7 @@ TEST(KeyMap, BothEditionsNamesGiveTheSameVirtualKeysAndUnknownNamesNone) {
       {" ", VK_SPACE},       {"Left", VK_LEFT},     {"ArrowLeft", VK_LEFT}, {"ArrowDown", VK_DOWN},
       {"q", 'Q'},            {"Q", 'Q'},            {"7", '7'},             {"-", '-'},
       {"F", 'F'},            {"F1", VK_F1},         {"F9", VK_F1 + 8},      {"F10", VK_F1 + 9},
-      {"F11", VK_F11},       {"F12", VK_F1 + 11},
+      {"F11", VK_F11},       {"F12", VK_F1 + 11},      {"PageUp", VK_PRIOR},  {"PageDown", VK_NEXT}, {"Home", VK_HOME},
       // Not keys the program knows: further function keys, other names, non-ASCII characters.
       {"F13", 0},            {"F0", 0},             {"F01", 0},             {"F1x", 0},
       {"Keypad Enter", 0},   {"Shift", 0},          {"\xc3\xa4", 0},        {"", 0},

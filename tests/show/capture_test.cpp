@@ -222,7 +222,7 @@ TEST(CaptureVideo, VideoFilesHaveTheRangeAndAreTheSameOnEveryRun) {
 // library calls), so any change of it is a change of the soundtrack, the mixer or the music's
 // timing. When intended, regenerate it on purpose:
 //   cd build/show && ./capture --fps 5000/1001 --scale 1 all/   (then FNV-1a of all/sound.wav)
-constexpr uint64_t GOLDEN_SOUND = 0x0a8b53b5d3d4689full;
+constexpr uint64_t GOLDEN_SOUND = 0x0f44ed78caa11de9ull;
 
 // The whole show at a fractional rate: the frames run on through the music's closing fade (the
 // last picture held), and the sound is as long as the frames to the sample and its golden bytes.
