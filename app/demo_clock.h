@@ -1,18 +1,21 @@
 // The demo clock: seconds since the start of the current phase, read from the
-// performance counter. One clock per process, module-level state.
+// performance counter. A value: the show's state holds one (app/show_state.h).
 #pragma once
 
 #include <cstdint>
 
-namespace DemoClock {
+struct DemoClock {
+  int64_t frequency = 0;
+  int64_t startCount = 0;
+  float time = 0.0f;
+  // Ticks since the last Start (the web edition reports it as the frames shown).
+  int32_t frameCount = 0;
 
-extern int64_t frequency;
-extern int64_t startCount;
-extern float time;
-// Ticks since the last Start (the web edition reports it as the frames shown).
-extern int32_t frameCount;
-
-void Start();
-void Tick();
-
-}  // namespace DemoClock
+  void Start();
+  void Tick();
+  // The clock's reading `ticks` counter ticks after its start at `frequency` ticks a second
+  // (what Tick computes; the frame schedule reads the same formula).
+  static double Seconds(int64_t ticks, int64_t frequency) {
+    return static_cast<double>(ticks) / static_cast<double>(frequency);
+  }
+};

@@ -11,14 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-LayerStack screenStack;
-LayerStack workStack;
-
-int canvasTop = 40;
-int doublingPhase = 0;
-int clearPendingAt12 = 1;
-int clearPendingAt35 = 1;
-
 namespace {
 
 // A doubled row writes each canvas pixel into two neighbouring frame pixels; as one
@@ -118,50 +110,53 @@ void DoubleCanvasFull(const uint32_t* canvas, uint32_t* frame, int top) {
 // Three slides (the ball's, the last flash's, the logo's), each a second long from its start;
 // a slide leaves rows below the picture written, which the ball's and the logo's one-shot
 // clears remove (the last flash's are left).
-int PlaceCanvas(float time) {
+int PlaceCanvas(ShowState& show, float time) {
   const double t = time;
+  LayerStack& screen = show.screenStack;
+  int& canvasTop = show.canvasTop;
   canvasTop = 40;
   if (t >= BALL_SLIDE_TIME && t < BALL_SLIDE_TIME + 1) {
-    screenStack.Clear(SLOT_CANVAS, 0);
+    screen.Clear(SLOT_CANVAS, 0);
     canvasTop = SlideTop(t, BALL_SLIDE_TIME);
   }
   constexpr double LAST_FLASH = CUE_TIMES[CUE_LAST_FLASH];
   if (t >= LAST_FLASH && t < LAST_FLASH + 1) {
-    screenStack.Clear(SLOT_CANVAS, 0);
+    screen.Clear(SLOT_CANVAS, 0);
     canvasTop = SlideTop(t, LAST_FLASH);
   }
-  if (t >= BALL_SLIDE_CLEAR_TIME && t < BALL_SLIDE_CLEAR_TIME + 1 && clearPendingAt12 != 0) {
-    clearPendingAt12 = 0;
-    screenStack.Clear(SLOT_CANVAS, 0);
+  if (t >= BALL_SLIDE_CLEAR_TIME && t < BALL_SLIDE_CLEAR_TIME + 1 && show.clearPendingAt12 != 0) {
+    show.clearPendingAt12 = 0;
+    screen.Clear(SLOT_CANVAS, 0);
   }
   if (t >= LOGO_SLIDE_TIME && t < LOGO_SLIDE_TIME + 1) {
-    screenStack.Clear(SLOT_CANVAS, 0);
+    screen.Clear(SLOT_CANVAS, 0);
     canvasTop = SlideTop(t, LOGO_SLIDE_TIME);
   }
-  if (t >= LOGO_SLIDE_CLEAR_TIME && t < LOGO_SLIDE_CLEAR_TIME + 1 && clearPendingAt35 != 0) {
-    clearPendingAt35 = 0;
-    screenStack.Clear(SLOT_CANVAS, 0);
+  if (t >= LOGO_SLIDE_CLEAR_TIME && t < LOGO_SLIDE_CLEAR_TIME + 1 && show.clearPendingAt35 != 0) {
+    show.clearPendingAt35 = 0;
+    screen.Clear(SLOT_CANVAS, 0);
   }
   return canvasTop;
 }
 
-bool MainLoopStep(const FrameSteps& steps) {
-  uint32_t* frame = screenStack.Pixels(SLOT_CANVAS);
-  const uint32_t* canvas = workStack.Pixels(SLOT_CANVAS);
-  DemoClock::Tick();
-  const float t = DemoClock::time;
-  if (steps.compose) steps.compose(t);
+bool MainLoopStep(ShowState& show, const FrameSteps& steps) {
+  uint32_t* frame = show.screenStack.Pixels(SLOT_CANVAS);
+  const uint32_t* canvas = show.workStack.Pixels(SLOT_CANVAS);
+  show.clock.Tick();
+  const float t = show.clock.time;
+  if (steps.compose) steps.compose(show, t);
   if (t >= END_TIME) return false;  // composed, but neither doubled nor shown
   if (steps.volumeStep) steps.volumeStep(t);
-  PlaceCanvas(t);
-  doublingPhase = (doublingPhase - 1) & 1;
-  DoubleCanvas(canvas, frame, canvasTop, doublingPhase);
+  PlaceCanvas(show, t);
+  show.doublingPhase = (show.doublingPhase - 1) & 1;
+  DoubleCanvas(canvas, frame, show.canvasTop, show.doublingPhase);
   PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
+  if (TakeQuitRequest()) show.quit = 1;
   if (steps.presented) steps.presented(t);
-  return !quitRequested;
+  return !show.quit;
 }
 
-void RunMainLoop(const FrameSteps& steps) {
-  while (MainLoopStep(steps)) {
+void RunMainLoop(ShowState& show, const FrameSteps& steps) {
+  while (MainLoopStep(show, steps)) {
   }
 }

@@ -4,39 +4,31 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "app/show_constants.h"  // END_TIME
-#include "imaging/layer_stack.h"
+#include "app/show_state.h"
 
 constexpr int FRAME_WIDTH = 640;
 constexpr int FRAME_HEIGHT = 480;
 constexpr int CANVAS_WIDTH = 320;
 constexpr int CANVAS_HEIGHT = 200;
 
-extern LayerStack screenStack;  // 640x480: its canvas is the frame
-extern LayerStack workStack;    // 320x200: its canvas is what the timeline composes
-
-extern int canvasTop;
-extern int doublingPhase;
-extern int clearPendingAt12;
-extern int clearPendingAt35;
-
 // What a frame runs besides the loop's own steps. compose and volumeStep may be null;
 // presented, when set, runs after each presented frame (the capture tool grabs it there).
 struct FrameSteps {
-  void (*compose)(float t);
+  void (*compose)(ShowState& show, float t);
   void (*volumeStep)(float t);
-  void (*presented)(float t);
+  std::function<void(float t)> presented;
 };
 
-void RunMainLoop(const FrameSteps& steps);
+void RunMainLoop(ShowState& show, const FrameSteps& steps);
 // One frame of the loop; false when the loop ends (90 s reached, or a quit requested during
-// the frame). RunMainLoop is these frames back to back; a caller that must return to its
-// event loop between frames (the browser) calls them one at a time.
-bool MainLoopStep(const FrameSteps& steps);
+// the frame). RunMainLoop is these frames back to back.
+bool MainLoopStep(ShowState& show, const FrameSteps& steps);
 
-// The frame clears and the slides: sets and returns canvasTop for time t.
-int PlaceCanvas(float t);
+// The frame clears and the slides: sets and returns show.canvasTop for time t.
+int PlaceCanvas(ShowState& show, float t);
 
 // Writes three of the four frame pixels of every doubled block: with phase 1 the even
 // rows in full and the odd columns of the odd rows; with phase 0 the even columns of the

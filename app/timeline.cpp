@@ -32,34 +32,38 @@ constexpr double FL = CUE_FLASH_LENGTH;
 inline int Trunc(double v) { return static_cast<int>(v); }
 
 // Radius swings between 1 and 31.
-void BlurPair(double t) {
+void BlurPair(LayerStack& workStack, double t) {
   if (std::fmod(t, 2.0) >= 1.5) workStack.BlurRows(C, C, 320, 200, Trunc(trig::Sin(2 * t) * 15 + 16));
   if (std::fmod(t, 3.0) >= 2.5) workStack.BlurColumns(C, C, 320, 200, Trunc(trig::Cos(2 * t) * 15 + 16));
 }
 
 // The canvas jumps by -3..2 pixels each way; the uncovered border is black.
-void Shake() {
+void Shake(LayerStack& workStack, uint32_t& randState) {
   workStack.Copy(IMAGE_SHAKE, C);
   workStack.Clear(C, 0);
-  const int dy = crt::rand() % 6 - 3;
-  const int dx = crt::rand() % 6 - 3;
+  const int dy = crt::rand(randState) % 6 - 3;
+  const int dx = crt::rand(randState) % 6 - 3;
   workStack.BlitOffset(C, IMAGE_SHAKE, dx, dy);
 }
 
-void WhiteFlash(double amount) { workStack.CrossFade(C, C, SLOT_WHITE, Trunc(amount)); }
+void WhiteFlash(LayerStack& workStack, double amount) { workStack.CrossFade(C, C, SLOT_WHITE, Trunc(amount)); }
 
 }  // namespace
 
-void ComposeFrame(float time) {
+void ComposeFrame(ShowState& show, float time) {
   const double t = time;
-  LayerStack& s = workStack;
+  LayerStack& s = show.workStack;
+  uint32_t& randState = show.randState;
+  const auto BlurPair = [&s](double at) { ::BlurPair(s, at); };
+  const auto Shake = [&s, &randState]() { ::Shake(s, randState); };
+  const auto WhiteFlash = [&s](double amount) { ::WhiteFlash(s, amount); };
 
   ZBuffer::Clear(64000);                                                    // 1
   s.Clear(C, 0);                                                            // 2
-  s.Noise(IMAGE_NOISE, 0xafafaf);                                           // 3
+  s.Noise(IMAGE_NOISE, 0xafafaf, randState);                                // 3
   if (t >= NOISE_SOLARIZE_TIME)                                             // 4
     s.Solarize(IMAGE_NOISE, IMAGE_NOISE, Trunc((trig::Sin(t - NOISE_SOLARIZE_TIME) + 1) * 127));
-  s.SinePlasma(IMAGE_PLASMA, time);                                         // 5
+  s.SinePlasma(IMAGE_PLASMA, time, show.plasma);                            // 5
   if (t >= PLASMA_SOLARIZE_TIME)                                            // 6
     s.Solarize(IMAGE_PLASMA, IMAGE_PLASMA, Trunc((trig::Sin(t - PLASMA_SOLARIZE_TIME) + 1) * 127));
   if (t < NOISE_XOR_TIME)                                                   // 7
@@ -69,10 +73,10 @@ void ComposeFrame(float time) {
   s.ZoomSmear(IMAGE_NOISE, static_cast<float>(std::fmod(t, 1.0)));         // 8
   s.Feedback(IMAGE_PLASMA, IMAGE_NOISE, 3);                                 // 9
   {                                                                         // 10
-    const int h = crt::rand() % 30;
-    const int w = crt::rand() % 30;
-    const int y = crt::rand() % 180;
-    const int x = crt::rand() % 200;
+    const int h = crt::rand(randState) % 30;
+    const int w = crt::rand(randState) % 30;
+    const int y = crt::rand(randState) % 180;
+    const int x = crt::rand(randState) % 200;
     s.AddRect(IMAGE_RECTS, x, y, w, h, 0xffffff);
   }
   s.ZoomSmear(IMAGE_RECTS, static_cast<float>(std::fmod(3 * t, 2.0)));     // 11
@@ -80,12 +84,12 @@ void ComposeFrame(float time) {
   s.Resolve(IMAGE_NOISE)->AndFrom(*s.Resolve(IMAGE_RECTS));                 // 13
   s.Feedback(IMAGE_RECTS, IMAGE_NOISE, 3);                                  // 14
   {                                                                         // 15
-    const int n = crt::rand() % 3 + 1;
+    const int n = crt::rand(randState) % 3 + 1;
     s.Pixelate(C, IMAGE_NOISE, 1 << n);
   }
   if (t >= LOGO_SHOWN_TIME && t < LOGO_END_TIME) {                         // 16
     s.AddScaled(C, IMAGE_LOGO, Trunc((trig::Cos(trig::Sin(0.37 * t + P) * 4 * t + P) + 1) * 127));
-    const int r = crt::rand() % 2;
+    const int r = crt::rand(randState) % 2;
     if (r * 0.75 <= std::fmod(t, 2.0))
       s.RadialBlur(C, Trunc(trig::Cos(std::fmod(4 * t, 7.0)) * 60 + 110),
                    Trunc(trig::Sin(std::fmod(2.2 * t, 6.0)) * 40 + 120), std::fmod(2 * t, 0.01) - 0.02);
@@ -100,7 +104,7 @@ void ComposeFrame(float time) {
     s.Solarize(C, C, Trunc((FLASH_SOLARIZE_END - t) * 255));
   if (t >= FLASH && t < FLASH + FL) WhiteFlash((FLASH + FL - t) * 255);     // 21
   if (t >= 0 && t < WORDS) s.AddScaled(C, IMAGE_TITLE, 255);                // 22
-  Block3D(time);                                                            // 23
+  Block3D(show, time);                                                      // 23
   if (t >= BALL && t < SHAKE_SWITCH_TIME) BlurPair(t);                      // 24
   if (t >= 0 && t < SHAKE_SWITCH_TIME) Shake();                             // 25
   if (t >= WORDS && t <= WORDS + FL) WhiteFlash((WORDS + FL - t) * 255);    // 26
@@ -133,7 +137,7 @@ void ComposeFrame(float time) {
     s.AddScaled(C, IMAGE_FAREWELL, Trunc((t - FAREWELL_IN_TIME) * 127.5));
   if (t >= FAREWELL_OUT_TIME && t < FAREWELL_GONE_TIME)                     // 43
     s.AddScaled(C, IMAGE_FAREWELL, Trunc(255 - (t - FAREWELL_OUT_TIME) * 127.5));
-  BlockWordsAndStars(time);                                                 // 44
+  BlockWordsAndStars(show, time);                                           // 44
   if (t >= FINAL_FADE_START)                                                // 45
     s.CrossFade(C, C, SLOT_BLACK, Trunc((t - FINAL_FADE_START) * 32));
 }

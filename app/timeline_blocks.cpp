@@ -1,6 +1,8 @@
 // The timeline's blocks: the 3D object with its trail, the zooming words with the star
 // columns, and the closing music fade.
 #include <cmath>
+#include <type_traits>
+#include <utility>
 
 #include "app/main_loop.h"
 #include "app/manifest.h"
@@ -18,26 +20,35 @@ struct WordGroup {
   int words;
   float start;    // seconds
   float spacing;  // seconds between two words
-  const WordOffset* offsets;
+  const WordOffset* (*offsets)(const ShowState& show);  // the group's table in the show's state
 };
 
-template <size_t N>
-constexpr WordGroup Group(int firstImage, Cue cue, float spacing, const WordOffset (&offsets)[N]) {
-  return {firstImage, static_cast<int>(N), static_cast<float>(CUE_TIMES[cue]), spacing, offsets};
+// A group whose offsets are the show state's member Table; its word count is that table's.
+template <auto Table>
+const WordOffset* OffsetsIn(const ShowState& show) {
+  return show.*Table;
+}
+
+template <auto Table>
+constexpr WordGroup Group(int firstImage, Cue cue, float spacing) {
+  constexpr size_t words = std::extent_v<std::remove_reference_t<decltype(std::declval<ShowState>().*Table)>>;
+  return {firstImage, static_cast<int>(words), static_cast<float>(CUE_TIMES[cue]), spacing, OffsetsIn<Table>};
 }
 
 // Group 3 is loaded but never drawn.
 const WordGroup WORD_GROUPS[] = {
-    Group(WORD_GROUP_1_FIRST, CUE_WORDS, 0.4f, wordOffsets1),
-    Group(WORD_GROUP_2_FIRST, CUE_SECOND_WORDS, 0.4f, wordOffsets2),
-    Group(WORD_GROUP_4_FIRST, CUE_THIRD_WORDS, 0.42f, wordOffsets4),
+    Group<&ShowState::wordOffsets1>(WORD_GROUP_1_FIRST, CUE_WORDS, 0.4f),
+    Group<&ShowState::wordOffsets2>(WORD_GROUP_2_FIRST, CUE_SECOND_WORDS, 0.4f),
+    Group<&ShowState::wordOffsets4>(WORD_GROUP_4_FIRST, CUE_THIRD_WORDS, 0.42f),
 };
 
 }  // namespace
 
-void Block3D(float time) {
+void Block3D(ShowState& show, float time) {
   constexpr double BALL = CUE_TIMES[CUE_BALL];
   const double t = time;
+  Object3D& spiky = show.spiky;
+  LayerStack& workStack = show.workStack;
   spiky.ResetTransform();
   if (t < BALL_SPIN_TURN_TIME)
     spiky.Rotate(Vector3(time, time, time));
@@ -59,26 +70,29 @@ void Block3D(float time) {
     workStack.Feedback(IMAGE_OBJECT, IMAGE_TRAIL, 1);
     workStack.ZoomSmear(IMAGE_OBJECT, 0.1f);
     workStack.AddImage(SLOT_CANVAS, IMAGE_OBJECT);
-    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand() % 64 + (trig::Sin(2.4 * t) + 1) * 32));
+    workStack.SubtractScaled(SLOT_CANVAS, SLOT_WHITE, Trunc(crt::rand(show.randState) % 64 + (trig::Sin(2.4 * t) + 1) * 32));
   }
 }
 
-void BlockWordsAndStars(float t) {
-  for (const WordGroup& g : WORD_GROUPS)
+void BlockWordsAndStars(ShowState& show, float t) {
+  LayerStack& workStack = show.workStack;
+  for (const WordGroup& g : WORD_GROUPS) {
+    const WordOffset* offsets = g.offsets(show);
     for (int i = 0; i < g.words; ++i) {
       const float start = g.start + static_cast<float>(i) * g.spacing;
       if (t >= start)
-        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + g.offsets[i].dx, 100 + g.offsets[i].dy,
+        workStack.DrawSpriteScaled(SLOT_CANVAS, g.firstImage + i, 160 + offsets[i].dx, 100 + offsets[i].dy,
                                    10.0f - (t - start) * 50.0f, 255);
     }
+  }
 
   const double td = t;
   const int range = td >= FAREWELL_IN_TIME ? 64 : 32;
-  for (const Star& star : stars) {
+  for (const Star& star : show.stars) {
     const int m = Trunc(td * star.speed * -40);
     const int column = (star.x - m) % 320;  // keeps the dividend's sign: the dots wrap a row up
-    const int freq = crt::rand() % 255;
-    workStack.SprinkleColumn(SLOT_CANVAS, column, freq, range);
+    const int freq = crt::rand(show.randState) % 255;
+    workStack.SprinkleColumn(SLOT_CANVAS, column, freq, range, show.clock.time, show.randState);
   }
 }
 

@@ -4,6 +4,10 @@
 #include "platform/win32.h"
 
 int WinMain(int fullscreen) {
-  RunShow(fullscreen, {nullptr, nullptr, Sleep});
+  ShowState show;
+  RunOptions options;
+  options.fullscreen = fullscreen;
+  options.hooks.wait = Sleep;
+  RunShow(show, options);
   ExitProcess(0);  // at once: the images and the mesh are never freed one by one
 }

@@ -142,7 +142,7 @@ void MusicPlayer::FadeOutAndFree() {
   FadeOutAndFree(Sleep);
 }
 
-void MusicPlayer::FadeOutAndFree(void (*wait)(uint32_t milliseconds)) {
+void MusicPlayer::FadeOutAndFree(const std::function<void(uint32_t milliseconds)>& wait) {
   const DWORD channel = stream != 0 ? stream : module;
   if (channel == 0) {  // nothing loaded, or already released: nothing to wind down or wait for
     BASS_Free();

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 struct MusicPlayer {
@@ -40,7 +41,7 @@ struct MusicPlayer {
   void FadeOutAndFree();
   // The same fade, waiting through `wait` (milliseconds): without a device the offline
   // renderer passes a function that mixes that much audio, which is what moves the slides.
-  void FadeOutAndFree(void (*wait)(uint32_t milliseconds));
+  void FadeOutAndFree(const std::function<void(uint32_t milliseconds)>& wait);
   // Prints "Error(<library error code>): <message>" on stdout, releases the library and
   // ends the process with status 1.
   [[noreturn]] void Fail(const char* message);

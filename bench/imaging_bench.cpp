@@ -12,10 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "app/demo_clock.h"
 #include "imaging/layer_stack.h"
+#include "platform/crt_rand.h"
 
 namespace {
+
+PlasmaPhases plasma;  // the plasma's phases, carried from call to call as in the show
 
 // Images 0..3 work images, 4 a 320x200 picture, 5 a 100x20 word picture (DRAW_ADD),
 // 6 a 16x16 sprite (DRAW_ADD), 7 a 16x16 sprite (DRAW_ALPHA), all random.
@@ -74,7 +76,7 @@ OP(Solarize, s.Solarize(0, 0, 100));
 OP(BlitOffset, s.BlitOffset(SLOT_CANVAS, 3, -2, 1));
 OP(Feedback3, s.Feedback(1, 0, 3));
 OP(AddRect29, s.AddRect(2, 100, 50, 29, 29, 0xFFFFFF));
-OP(Noise, s.Noise(0, 0xAFAFAF));
+OP(Noise, s.Noise(0, 0xAFAFAF, crt::randState));
 OP(AddFrom, s.Resolve(0)->AddFrom(*s.Resolve(1)));
 OP(XorFrom, s.Resolve(0)->XorFrom(*s.Resolve(1)));
 OP(AndFrom, s.Resolve(0)->AndFrom(*s.Resolve(2)));
@@ -90,9 +92,9 @@ OP(Pixelate4, s.Pixelate(SLOT_CANVAS, 0, 4));
 OP(Pixelate8, s.Pixelate(SLOT_CANVAS, 0, 8));
 OP(RadialBlur, s.RadialBlur(SLOT_CANVAS, 110, 120, -0.015));
 OP(ZoomSmear, s.ZoomSmear(0, 0.5f));
-OP(SinePlasma, s.SinePlasma(1, 0.0f));
+OP(SinePlasma, s.SinePlasma(1, 0.0f, plasma));
 // One star column; the timeline draws 20 per frame.
-OP(SprinkleColumn, (DemoClock::time = 1.0f, s.SprinkleColumn(SLOT_CANVAS, 100, 300, 64)));
+OP(SprinkleColumn, s.SprinkleColumn(SLOT_CANVAS, 100, 300, 64, 1.0f, crt::randState));
 OP(DrawSpriteScaled, s.DrawSpriteScaled(SLOT_CANVAS, 5, 160, 100, 5.0f, 255));
 OP(DrawSpriteAdd16, s.DrawSprite(SLOT_CANVAS, 6, 150, 90, 200));
 OP(DrawSpriteAlpha16, s.DrawSprite(SLOT_CANVAS, 7, 150, 90, 255));

@@ -37,11 +37,11 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/runner/fnv1a.h"
+#include "app/runner/headless_show.h"
 #include "app/show_constants.h"
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
-#include "tools/fnv1a.h"
-#include "tools/headless_show.h"
 
 #ifndef INTRO_SHOW_DIR
 #define INTRO_SHOW_DIR "."
@@ -170,7 +170,8 @@ WRAP(void, _ZN10LayerStack8FeedbackEiii, (LayerStack * s, int d, int a, int p), 
      4 * B(s, d))
 WRAP(void, _ZN10LayerStack7AddRectEiiiiij, (LayerStack * s, int d, int x, int y, int w, int h, uint32_t c),
      (s, d, x, y, w, h, c), OP_ADDRECT, 8 * static_cast<int64_t>(std::max(w, 0)) * std::max(h, 0))
-WRAP(void, _ZN10LayerStack5NoiseEij, (LayerStack * s, int d, uint32_t t), (s, d, t), OP_NOISE, B(s, d))
+WRAP(void, _ZN10LayerStack5NoiseEijRj, (LayerStack * s, int d, uint32_t t, uint32_t& r), (s, d, t, r), OP_NOISE,
+     B(s, d))
 WRAP(void, _ZN10LayerStack9EdgeTraceEii, (LayerStack * s, int d, int a), (s, d, a), OP_EDGETRACE,
      B(s, a) + 2 * B(s, d))
 WRAP(void, _ZN10LayerStack8BlurRowsEiiiii, (LayerStack * s, int a, int d, int w, int h, int r), (s, a, d, w, h, r),
@@ -182,9 +183,10 @@ WRAP(void, _ZN10LayerStack8PixelateEiii, (LayerStack * s, int d, int a, int b), 
 WRAP(void, _ZN10LayerStack10RadialBlurEiiid, (LayerStack * s, int d, int x, int y, double r), (s, d, x, y, r),
      OP_RADIALBLUR, 2 * B(s, d))
 WRAP(void, _ZN10LayerStack9ZoomSmearEif, (LayerStack * s, int d, float f), (s, d, f), OP_ZOOMSMEAR, 2 * B(s, d))
-WRAP(void, _ZN10LayerStack14SprinkleColumnEiiii, (LayerStack * s, int d, int x, int f, int r), (s, d, x, f, r),
-     OP_SPRINKLE, 200 * 8)
-WRAP(void, _ZN10LayerStack10SinePlasmaEif, (LayerStack * s, int d, float t), (s, d, t), OP_PLASMA, B(s, d))
+WRAP(void, _ZN10LayerStack14SprinkleColumnEiiiifRj,
+     (LayerStack * s, int d, int x, int f, int r, float t, uint32_t& g), (s, d, x, f, r, t, g), OP_SPRINKLE, 200 * 8)
+WRAP(void, _ZN10LayerStack10SinePlasmaEifR12PlasmaPhases, (LayerStack * s, int d, float t, PlasmaPhases& p),
+     (s, d, t, p), OP_PLASMA, B(s, d))
 // The zoomed sprite reads and writes the part of its footprint that lies on the canvas.
 WRAP(void, _ZN10LayerStack16DrawSpriteScaledEiiiifi,
      (LayerStack * s, int d, int sp, int x, int y, float sc, int l), (s, d, sp, x, y, sc, l), OP_SPRITESCALED,
@@ -208,12 +210,12 @@ WRAP(void, _ZN7ZBuffer5ClearEi, (int n), (n), OP_ZCLEAR, 4 * static_cast<int64_t
 
 // The composition (its own code between the operations it calls), and the presentation:
 // the frame blitted to the headless screen straight from where it lies (read once, written once).
-extern "C" void __real__Z12ComposeFramef(float t);
-extern "C" void __wrap__Z12ComposeFramef(float t) {
+extern "C" void __real__Z12ComposeFrameR9ShowStatef(ShowState& show, float t);
+extern "C" void __wrap__Z12ComposeFrameR9ShowStatef(ShowState& show, float t) {
   inShow = true;  // only the main loop composes
   {
     Scope scope(OP_COMPOSE, 0);
-    __real__Z12ComposeFramef(t);
+    __real__Z12ComposeFrameR9ShowStatef(show, t);
   }
   composeEnd = WallNs();
   gapChild = frameNs[OP_FILL];

@@ -11,6 +11,13 @@
 #include "platform/win32.h"
 
 extern int quitRequested;  // set on close or Escape
+// The quit request, cleared: the show moves it into its own state once per frame, so that a
+// request ends the show it was made in and not the next one.
+inline int TakeQuitRequest() {
+  const int requested = quitRequested;
+  quitRequested = 0;
+  return requested;
+}
 extern HWND windowHandle;
 extern IDirectDraw* directDraw;
 extern IDirectDrawSurface* primarySurface;

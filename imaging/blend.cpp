@@ -431,7 +431,7 @@ __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t
 // the sequence and the draw order while the multiplies overlap: four scalar lanes, or
 // vectors of four (SSE2) or eight (AVX2). The generator is left at the state of the last
 // draw, found from the next one by undoing a step (A's inverse).
-void LayerStack::Noise(int dst, uint32_t tint) {
+void LayerStack::Noise(int dst, uint32_t tint, uint32_t& randState) {
   Image* d = Resolve(dst);
   const int n = d->width * d->height;
   if (n <= 0) return;
@@ -439,7 +439,7 @@ void LayerStack::Noise(int dst, uint32_t tint) {
   const uint32_t mask = tint & 0xFFFFFFu;
   constexpr Jump J4 = JumpOf(4);
 
-  uint32_t next = crt::randState * RAND_A + RAND_C;  // the state of the first draw
+  uint32_t next = randState * RAND_A + RAND_C;  // the state of the first draw
   int k = n - 1;
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
@@ -467,7 +467,7 @@ void LayerStack::Noise(int dst, uint32_t tint) {
     D[k] = NoisePixel(s0, mask);
     s0 = s0 * RAND_A + RAND_C;
   }
-  crt::randState = (s0 - RAND_C) * RAND_A_INVERSE;
+  randState = (s0 - RAND_C) * RAND_A_INVERSE;
 }
 
 // The channel-wise combinations, visited from the last pixel to the first (each result

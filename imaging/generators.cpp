@@ -2,38 +2,28 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/demo_clock.h"
 #include "imaging/layer_stack.h"
 #include "imaging/trig.h"
 #include "platform/crt_rand.h"
 
-// The plasma's phases belong to the process: they advance by 4pi/W, 8pi/W and 4pi/H per
-// call whichever stack draws, and start at 0.
-float plasmaPhaseA = 0.0f;
-float plasmaPhaseB = 0.0f;
-float plasmaPhaseC = 0.0f;
-
-// n = trunc((sin(freq * t * 0.3) + 1) * 100) dots (0..200) at the current demo time t. Each
+// n = trunc((sin(freq * t * 0.3) + 1) * 100) dots (0..200) at the show clock's time t. Each
 // dot draws its row (rand() % 200: the work canvas's height, whatever dst's) and then its
 // value (rand() % range), and adds the grey (value & 0x7F) at row * W + x. The linear index
 // is what is checked, so a negative x puts its dots at column W + x of the row above (and
 // loses those of row 0). Indices are bounded by both the largest image of the program and
 // dst itself. A range of 0 draws both numbers and adds nothing, keeping the sequence.
-void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
+void LayerStack::SprinkleColumn(int dst, int x, int freq, int range, float clockTime, uint32_t& randState) {
   Image* d = Resolve(dst);
   const int W = d->width;
   uint32_t* P = d->pixels;
-  // The one image operation that reads the show's clock itself instead of taking the time
-  // as an argument (the column's density follows the music's time): an include of app/ from
-  // imaging/ kept on purpose, so that the operation's signature stays the show's.
-  const double t = DemoClock::time;
+  const double t = clockTime;
   const double phase = static_cast<double>(freq) * t * 0.3;
   const int n = trig::TruncSum([phase](auto fn) { return (decltype(fn)::Sin(phase) + 1.0) * 100.0; });
   if (n <= 0) return;
   const int64_t limit = std::min<int64_t>(MAX_PIXEL_INDEX, static_cast<int64_t>(d->pixelCount) - 1);
   for (int k = 0; k < n; ++k) {
-    const int row = crt::rand() % 200;
-    const int value = crt::rand();
+    const int row = crt::rand(randState) % 200;
+    const int value = crt::rand(randState);
     const int g = range != 0 ? (value % range) & 0x7F : 0;
     const int64_t index = static_cast<int64_t>(row) * W + x;
     if (index >= 0 && index <= limit) AddSaturated(P, static_cast<int>(index), static_cast<uint32_t>(g) * 0x010101u);
@@ -51,7 +41,7 @@ void LayerStack::SprinkleColumn(int dst, int x, int freq, int range) {
 // (up to 510): a ninth bit spills into the neighbouring byte, and the bright plasma wraps
 // to near-black where it passes 255.
 // Images larger than the tables (640x480) or empty are left alone.
-void LayerStack::SinePlasma(int dst, float /*time*/) {
+void LayerStack::SinePlasma(int dst, float /*time*/, PlasmaPhases& phases) {
   Image* d = Resolve(dst);
   const int W = d->width, H = d->height;
   if (W <= 0 || H <= 0 || W > 640 || H > 480) return;
@@ -59,30 +49,30 @@ void LayerStack::SinePlasma(int dst, float /*time*/) {
   const float PI12 = 37.699112f, PI6 = 18.849556f, PI4 = 12.566371f, PI8 = 25.132742f;
   const float fw = static_cast<float>(W), fh = static_cast<float>(H);
 
-  const float a0 = plasmaPhaseA, b0 = plasmaPhaseB;
+  const float a0 = phases.a, b0 = phases.b;
   const float stepA = PI12 / fw, stepB = PI6 / fw;
   for (int y = 0; y < H; ++y) {
-    plasmaPhaseA += stepA;
-    plasmaPhaseB += stepB;
-    const double a = plasmaPhaseA, b = plasmaPhaseB;
+    phases.a += stepA;
+    phases.b += stepB;
+    const double a = phases.a, b = phases.b;
     const int v = trig::TruncSum([a, b, halfH](auto fn) {
       using F = decltype(fn);
       return 5.0 * F::Sin(a) + 10.0 * F::Sin(b) + halfH;
     });
     plasmaRows[y] = static_cast<uint8_t>(v);
   }
-  plasmaPhaseA = a0 + PI4 / fw;
-  plasmaPhaseB = b0 + PI8 / fw;
+  phases.a = a0 + PI4 / fw;
+  phases.b = b0 + PI8 / fw;
 
-  const float c0 = plasmaPhaseC;
+  const float c0 = phases.c;
   const float stepC = PI4 / fh;
   for (int x = 0; x < W; ++x) {
-    plasmaPhaseC += stepC;
-    const double c = plasmaPhaseC;
+    phases.c += stepC;
+    const double c = phases.c;
     const int v = trig::TruncSum([c, halfW](auto fn) { return 5.0 * decltype(fn)::Cos(c) + halfW; });
     plasmaColumns[x] = static_cast<uint8_t>(v);
   }
-  plasmaPhaseC = c0 + PI4 / fh;
+  phases.c = c0 + PI4 / fh;
 
   uint32_t* P = d->pixels;
   const uint8_t* cols = plasmaColumns;

@@ -33,6 +33,14 @@ struct LayerCall {
   float scale = 0;   // DrawSpriteScaled's scale
 };
 
+// The sine plasma's three phases. They move a step per SinePlasma call; their owner (the show's
+// state) keeps them apart from the stacks so that one set serves whichever stack draws.
+struct PlasmaPhases {
+  float a = 0.0f;
+  float b = 0.0f;
+  float c = 0.0f;
+};
+
 struct LayerStack {
   // Called at the start of the traced operations with what they were given; null in the
   // show. The show tests record a frame's calls through it. Copies of the stack share it.
@@ -88,7 +96,8 @@ struct LayerStack {
   void BlitOffset(int dst, int src, int x, int y);
   void Feedback(int dst, int src, int passes);
   void AddRect(int dst, int x, int y, int w, int h, uint32_t color);
-  void Noise(int dst, uint32_t tint);
+  // Draws from the generator whose state is given (crt_rand.h), leaving it where the draws end.
+  void Noise(int dst, uint32_t tint, uint32_t& randState);
 
   // --- filters and distortions ---
   void EdgeTrace(int dst, int src);
@@ -99,13 +108,9 @@ struct LayerStack {
   void ZoomSmear(int dst, float factor);
 
   // --- generators and sprites ---
-  void SprinkleColumn(int dst, int x, int freq, int range);
-  void SinePlasma(int dst, float time);
+  // clockTime is the show clock's time (the column's density follows the music).
+  void SprinkleColumn(int dst, int x, int freq, int range, float clockTime, uint32_t& randState);
+  void SinePlasma(int dst, float time, PlasmaPhases& phases);
   void DrawSprite(int dst, int sprite, int x, int y, int level);
   void DrawSpriteScaled(int dst, int sprite, int cx, int cy, float scale, int level);
 };
-
-// The plasma's phases belong to the process, not to a stack.
-extern float plasmaPhaseA;
-extern float plasmaPhaseB;
-extern float plasmaPhaseC;

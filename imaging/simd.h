@@ -37,7 +37,6 @@ inline int ActiveSimdLevel() {
   return l >= 0 ? l : simd_detail::Detect();
 }
 inline bool UseSse2() { return ActiveSimdLevel() >= SIMD_SSE2; }
-inline bool UseAvx2() { return ActiveSimdLevel() >= SIMD_AVX2; }
 
 // The best level this processor runs.
 int BestSimdLevel();

@@ -1,41 +1,32 @@
+// The presentation's calls, the same in every edition: their checks, and the in-memory
+// surfaces that the headless back end and the page use. A window face
+// (platform/ddraw_window.h) takes over the surfaces that a window shows.
 #include "platform/ddraw.h"
 
-#include <SDL.h>
-
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
-#include "platform/frame_fit.h"
-
-struct DirectDrawState {
-  HWND window = nullptr;
-  uint32_t level = 0;
-  bool headless = false;
-  bool fullscreen = false;
-  // The screen the program draws on: the display mode, or the window's client size when it
-  // was created. The SDL back end scales it onto whatever the window measures now.
-  int screenWidth = 0;
-  int screenHeight = 0;
-  SDL_Renderer* renderer = nullptr;
-  IDirectDrawSurface* primary = nullptr;
-};
+#include "platform/ddraw_window.h"
 
 namespace {
 
 bool useHeadless = false;
 std::string lastError;
-// The headless primary stands for the 640x480 client area the program shows on.
-constexpr int HEADLESS_SCREEN_W = 640;
-constexpr int HEADLESS_SCREEN_H = 480;
-constexpr int HEADLESS_ROW_PADDING = 16;  // pixels
-IDirectDrawSurface* headlessPrimary = nullptr;
+// The in-memory primary stands for the 640x480 client area the program shows on.
+constexpr int MEMORY_SCREEN_W = 640;
+constexpr int MEMORY_SCREEN_H = 480;
+constexpr int MEMORY_ROW_PADDING = 16;  // pixels
+IDirectDrawSurface* memoryPrimary = nullptr;
+void (*screenBlitted)(uint32_t* pixels, int width, int height) = nullptr;
 
-// The headless screen is written once per frame and read by nothing in the show itself, so
+// The in-memory screen is written once per frame and read by nothing in the show itself, so
 // its rows are written with streaming stores, which do not read the destination first and
 // leave the caches to the frame's working images.
 void CopyToScreen(uint32_t* dst, const uint32_t* src, size_t count) {
@@ -50,39 +41,50 @@ void CopyToScreen(uint32_t* dst, const uint32_t* src, size_t count) {
 #endif
 }
 
-HRESULT Fail(const char* what) {
-  lastError = std::string(what) + ": " + SDL_GetError();
-  return DDERR_GENERIC;
+// Surface buffers of the in-memory surfaces: zeroed pages from calloc, which take no memory
+// until drawn on (the off-screen frame surface never is once it shows the caller's pixels),
+// released with std::free.
+uint32_t* AllocateSurfaceMemory(size_t words) {
+  void* p = std::calloc(words, sizeof(uint32_t));
+  if (p == nullptr) throw std::bad_alloc();
+  return static_cast<uint32_t*>(p);
 }
 
 }  // namespace
 
+void DirectDrawSetError(const std::string& reason) { lastError = reason; }
+
 void DirectDrawUseHeadless(bool headless) { useHeadless = headless; }
 
+void DirectDrawOnScreenBlit(void (*blitted)(uint32_t* pixels, int width, int height)) { screenBlitted = blitted; }
+
 const uint32_t* DirectDrawHeadlessScreen(int* width, int* height) {
-  if (headlessPrimary == nullptr) return nullptr;
-  if (width) *width = headlessPrimary->width;
-  if (height) *height = headlessPrimary->height;
-  return headlessPrimary->memory;
+  if (memoryPrimary == nullptr) return nullptr;
+  if (width) *width = memoryPrimary->width;
+  if (height) *height = memoryPrimary->height;
+  return memoryPrimary->memory;
 }
 
 const char* DirectDrawError() { return lastError.c_str(); }
 
 HRESULT DirectDrawCreate(void*, IDirectDraw** directDraw, void*) {
   if (directDraw == nullptr) return DDERR_INVALIDPARAMS;
+  *directDraw = nullptr;
   DirectDrawState* s = new DirectDrawState();
-  s->headless = useHeadless;
-  if (!s->headless && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    delete s;
-    *directDraw = nullptr;
-    return Fail("video subsystem");
+  s->face = useHeadless ? nullptr : EditionWindowFace();
+  if (s->face != nullptr) {
+    const HRESULT opened = s->face->open();
+    if (opened != DD_OK) {
+      delete s;
+      return opened;
+    }
   }
   *directDraw = new IDirectDraw{s};
   return DD_OK;
 }
 
 HRESULT IDirectDraw::SetCooperativeLevel(HWND window, uint32_t flags) {
-  if (window == nullptr && !state->headless) {
+  if (window == nullptr && state->face != nullptr) {
     lastError = "no window";
     return DDERR_INVALIDPARAMS;
   }
@@ -103,7 +105,7 @@ HRESULT IDirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bi
   state->fullscreen = true;
   state->screenWidth = static_cast<int>(width);
   state->screenHeight = static_cast<int>(height);
-  if (state->headless) return DD_OK;
+  if (state->face == nullptr) return DD_OK;
   if (!SetWindowFullscreen(state->window, true)) {
     lastError = WindowSystemError();
     return DDERR_GENERIC;
@@ -115,68 +117,44 @@ HRESULT IDirectDraw::CreateSurface(DDSURFACEDESC* desc, IDirectDrawSurface** out
   if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
   *out = nullptr;
   const bool isPrimary = (desc->dwFlags & DDSD_CAPS) && (desc->ddsCaps.dwCaps & DDSCAPS_PRIMARYSURFACE);
-  IDirectDrawSurface* surface = new IDirectDrawSurface();
-  surface->owner = state;
-  surface->primary = isPrimary;
-
-  if (isPrimary) {
-    if (state->headless) {
-      surface->width = HEADLESS_SCREEN_W;
-      surface->height = HEADLESS_SCREEN_H;
-      surface->pitch = HEADLESS_SCREEN_W * 4;
-      surface->memory = AllocateSurfaceMemory(HEADLESS_SCREEN_W * HEADLESS_SCREEN_H);
-      headlessPrimary = surface;
-    } else {
-      SDL_Window* w = WindowSdlHandle(state->window);
-      SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-      SDL_Renderer* r = SDL_CreateRenderer(w, -1, SDL_RENDERER_PRESENTVSYNC);
-      if (r == nullptr) r = SDL_CreateRenderer(w, -1, 0);
-      if (r == nullptr) {
-        delete surface;
-        return Fail("renderer");
-      }
-      state->renderer = r;
-      if (!state->fullscreen) SDL_GetWindowSize(w, &state->screenWidth, &state->screenHeight);
-      surface->width = state->screenWidth;
-      surface->height = state->screenHeight;
-    }
-    state->primary = surface;
-    *out = surface;
-    return DD_OK;
-  }
-
-  if (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 || desc->dwHeight == 0 ||
-      desc->dwWidth > 16384 || desc->dwHeight > 16384) {
-    delete surface;
+  if (!isPrimary && (!(desc->dwFlags & DDSD_WIDTH) || !(desc->dwFlags & DDSD_HEIGHT) || desc->dwWidth == 0 ||
+                     desc->dwHeight == 0 || desc->dwWidth > 16384 || desc->dwHeight > 16384)) {
     lastError = "off-screen surface needs a width and a height";
     return DDERR_INVALIDPARAMS;
   }
-  surface->width = static_cast<int>(desc->dwWidth);
-  surface->height = static_cast<int>(desc->dwHeight);
-  if (state->headless) {
-    surface->pitch = (surface->width + HEADLESS_ROW_PADDING) * 4;
-    surface->memory = AllocateSurfaceMemory(static_cast<size_t>(surface->pitch / 4) * surface->height);
-  } else {
-    if (state->renderer == nullptr) {
-      delete surface;
-      lastError = "the primary surface must exist first";
-      return DDERR_GENERIC;
-    }
-    // The 32-bit frame words are 0x00RRGGBB: the texture ignores the top byte.
-    SDL_Texture* t = SDL_CreateTexture(state->renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                       surface->width, surface->height);
-    if (t == nullptr) {
-      delete surface;
-      return Fail("frame texture");
-    }
-    surface->texture = t;
+  IDirectDrawSurface* surface = new IDirectDrawSurface();
+  surface->owner = state;
+  surface->primary = isPrimary;
+  if (!isPrimary) {
+    surface->width = static_cast<int>(desc->dwWidth);
+    surface->height = static_cast<int>(desc->dwHeight);
   }
+
+  if (state->face != nullptr) {
+    const HRESULT made =
+        isPrimary ? state->face->createPrimary(state, surface) : state->face->createFrame(state, surface);
+    if (made != DD_OK) {
+      delete surface;
+      return made;
+    }
+  } else if (isPrimary) {
+    surface->width = MEMORY_SCREEN_W;
+    surface->height = MEMORY_SCREEN_H;
+    surface->pitch = MEMORY_SCREEN_W * 4;
+    surface->memory = AllocateSurfaceMemory(MEMORY_SCREEN_W * MEMORY_SCREEN_H);
+    memoryPrimary = surface;
+  } else {
+    // Rows padded, so that a copy that ignores the pitch shows.
+    surface->pitch = (surface->width + MEMORY_ROW_PADDING) * 4;
+    surface->memory = AllocateSurfaceMemory(static_cast<size_t>(surface->pitch / 4) * surface->height);
+  }
+  if (isPrimary) state->primary = surface;
   *out = surface;
   return DD_OK;
 }
 
 uint32_t IDirectDraw::Release() {
-  if (state->renderer) SDL_DestroyRenderer(state->renderer);
+  if (state->face != nullptr) state->face->close(state);
   delete state;
   delete this;
   return 0;
@@ -188,7 +166,8 @@ HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {
   void* bits = memory;
   int rowBytes = pitch;
   if (texture != nullptr && !clientMemory) {
-    if (SDL_LockTexture(static_cast<SDL_Texture*>(texture), nullptr, &bits, &rowBytes) != 0) return Fail("lock");
+    const HRESULT r = owner->face->lock(this, &bits, &rowBytes);
+    if (r != DD_OK) return r;
   }
   if (bits == nullptr) return DDERR_GENERIC;
   locked = true;
@@ -202,8 +181,24 @@ HRESULT IDirectDrawSurface::Lock(RECT*, DDSURFACEDESC* desc, uint32_t, void*) {
 
 HRESULT IDirectDrawSurface::Unlock(void*) {
   if (!locked) return DDERR_NOTLOCKED;
-  if (texture != nullptr && !clientMemory) SDL_UnlockTexture(static_cast<SDL_Texture*>(texture));
+  if (texture != nullptr && !clientMemory) owner->face->unlock(this);
   locked = false;
+  return DD_OK;
+}
+
+// A frame surface over the caller's pixels, the same on every face.
+HRESULT IDirectDrawSurface::SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t) {
+  if (desc == nullptr || !(desc->dwFlags & DDSD_LPSURFACE) || desc->lpSurface == nullptr || primary) return DDERR_INVALIDPARAMS;
+  if (locked) return DDERR_SURFACEBUSY;
+  if (((desc->dwFlags & DDSD_WIDTH) && desc->dwWidth != static_cast<uint32_t>(width)) ||
+      ((desc->dwFlags & DDSD_HEIGHT) && desc->dwHeight != static_cast<uint32_t>(height)))
+    return DDERR_INVALIDPARAMS;
+  const int32_t rowBytes = (desc->dwFlags & DDSD_PITCH) ? desc->lPitch : width * 4;
+  if (rowBytes < width * 4 || rowBytes % 4 != 0) return DDERR_INVALIDPARAMS;
+  if (!clientMemory) std::free(memory);
+  memory = static_cast<uint32_t*>(desc->lpSurface);
+  pitch = rowBytes;
+  clientMemory = true;
   return DD_OK;
 }
 
@@ -211,61 +206,41 @@ HRESULT IDirectDrawSurface::Unlock(void*) {
 // Without scaling: the program always blits its frame 1:1.
 HRESULT IDirectDrawSurface::Blt(RECT* dstRect, IDirectDrawSurface* src, RECT* srcRect, uint32_t, void*) {
   if (!primary || src == nullptr || dstRect == nullptr || src->locked) return DDERR_INVALIDPARAMS;
-  RECT s = srcRect ? *srcRect : RECT{0, 0, src->width, src->height};
+  const RECT s = srcRect ? *srcRect : RECT{0, 0, src->width, src->height};
   const long w = s.right - s.left, h = s.bottom - s.top;
-  if (w <= 0 || h <= 0) return DDERR_INVALIDPARAMS;
+  if (w <= 0 || h <= 0 || s.left < 0 || s.top < 0 || s.right > src->width || s.bottom > src->height)
+    return DDERR_INVALIDPARAMS;
 
-  // The destination arrives in screen coordinates; both back ends draw in client
+  // The destination arrives in screen coordinates; every back end draws in client
   // coordinates, whose origin is the client area's top-left.
   POINT origin{0, 0};
   ClientToScreen(owner->window, &origin);
   const long left = dstRect->left - origin.x, top = dstRect->top - origin.y;
-
-  if (owner->headless) {
-    // The headless primary is the client area: it keeps the last frame, clipped to it.
-    const int stride = src->pitch / 4;
-    const long x0 = left < 0 ? -left : 0, x1 = left + w > width ? width - left : w;
-    if (x1 <= x0) return DD_OK;
-    for (long y = 0; y < h; ++y) {
-      const long dy = top + y;
-      if (dy < 0 || dy >= height) continue;
-      CopyToScreen(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
-                   static_cast<size_t>(x1 - x0));
-    }
-#if defined(__SSE2__)
-    _mm_sfence();  // the streamed rows are in memory before anyone reads the screen
-#endif
-    return DD_OK;
+  if (owner->face != nullptr) {
+    const RECT to{left, top, left + (dstRect->right - dstRect->left), top + (dstRect->bottom - dstRect->top)};
+    return owner->face->blit(this, src, s, to);
   }
 
-  SDL_Rect from{static_cast<int>(s.left), static_cast<int>(s.top), static_cast<int>(w), static_cast<int>(h)};
-  // The program's screen (width x height) is shown where FitFrame puts it in the window as
-  // it measures now: resized, maximised or fullscreen. Nearest sampling (the renderer's
-  // scale hint), black bars from the clear.
-  int outW = 0, outH = 0;
-  SDL_GetRendererOutputSize(owner->renderer, &outW, &outH);
-  const FrameFit fit = FitFrame(width, height, outW, outH);
-  auto scaleX = [&](long x) { return static_cast<int>(static_cast<int64_t>(x) * fit.width / width); };
-  auto scaleY = [&](long y) { return static_cast<int>(static_cast<int64_t>(y) * fit.height / height); };
-  SDL_Rect to{fit.x + scaleX(left), fit.y + scaleY(top), scaleX(dstRect->right - dstRect->left),
-              scaleY(dstRect->bottom - dstRect->top)};
-  // A surface over the caller's pixels goes to the texture in one upload from them; locking
-  // the texture instead would mean a copy into SDL's staging buffer and a second from there
-  // (and locked texture memory is write-only, so the caller's frame must stay the master).
-  if (src->clientMemory &&
-      SDL_UpdateTexture(static_cast<SDL_Texture*>(src->texture), &from,
-                        src->memory + static_cast<size_t>(from.y) * (src->pitch / 4) + from.x, src->pitch) != 0)
-    return Fail("upload");
-  SDL_SetRenderDrawColor(owner->renderer, 0, 0, 0, 255);
-  SDL_RenderClear(owner->renderer);
-  if (SDL_RenderCopy(owner->renderer, static_cast<SDL_Texture*>(src->texture), &from, &to) != 0) return Fail("blit");
-  SDL_RenderPresent(owner->renderer);
+  // The in-memory primary is the client area: it keeps the last frame, clipped to it.
+  const int stride = src->pitch / 4;
+  const long x0 = left < 0 ? -left : 0, x1 = left + w > width ? width - left : w;
+  if (x1 <= x0) return DD_OK;
+  for (long y = 0; y < h; ++y) {
+    const long dy = top + y;
+    if (dy < 0 || dy >= height) continue;
+    CopyToScreen(memory + dy * width + left + x0, src->memory + (s.top + y) * stride + s.left + x0,
+                 static_cast<size_t>(x1 - x0));
+  }
+#if defined(__SSE2__)
+  _mm_sfence();  // the streamed rows are in memory before anyone reads the screen
+#endif
+  if (screenBlitted != nullptr) screenBlitted(memory, width, height);
   return DD_OK;
 }
 
 uint32_t IDirectDrawSurface::Release() {
-  if (texture) SDL_DestroyTexture(static_cast<SDL_Texture*>(texture));
-  if (headlessPrimary == this) headlessPrimary = nullptr;
+  if (texture != nullptr) EditionWindowFace()->releaseSurface(this);
+  if (memoryPrimary == this) memoryPrimary = nullptr;
   if (!clientMemory) std::free(memory);
   delete this;
   return 0;

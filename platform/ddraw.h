@@ -1,18 +1,13 @@
 // The presentation layer the program is written against: a DirectDraw-shaped object with a
 // primary surface (the window), an off-screen frame surface, a clipper, lock/unlock and a
-// blit. Two back ends:
-//  - SDL: an SDL renderer with a streaming 32-bit texture as the frame surface; the blit
-//    requests vsync. Fullscreen 640x480x32 is SDL's desktop fullscreen: no real mode
-//    switch. The program's screen (the display mode, or the client size the window was
-//    created with) is scaled onto the window as it measures at each blit, by FitFrame
-//    (platform/frame_fit.h): nearest-neighbour, 4:3 kept, black bars.
-//  - headless (in memory): surfaces are plain buffers and the primary keeps the last frame
-//    blitted to it, for tests and the capture tool.
+// blit. platform/ddraw.cpp holds the calls for every edition; the surfaces are
+//  - in memory (headless, and the page's): plain buffers, and a primary that keeps the last
+//    frame blitted to it, for tests, the capture tool and the page's canvas;
+//  - or a window face's (platform/ddraw_window.h): on the desktop an SDL renderer and
+//    texture, shown scaled onto the window by FitFrame (platform/frame_fit.h).
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
 #include "platform/win32.h"
 
@@ -67,8 +62,8 @@ struct IDirectDrawSurface {
   int width = 0;
   int height = 0;
   int32_t pitch = 0;  // bytes per row
-  uint32_t* memory = nullptr;  // headless buffer, or the caller's (clientMemory)
-  void* texture = nullptr;     // SDL texture of the frame surface
+  uint32_t* memory = nullptr;  // in-memory buffer, or the caller's (clientMemory)
+  void* texture = nullptr;     // the window face's (an SDL texture)
   bool locked = false;
   bool clientMemory = false;   // memory is the caller's, set by SetSurfaceDesc
   IDirectDrawClipper* clipper = nullptr;
@@ -103,35 +98,13 @@ struct IDirectDraw {
 
 HRESULT DirectDrawCreate(void* driver, IDirectDraw** directDraw, void* outer);
 
-// Surface buffers of the in-memory back ends: zeroed pages from calloc, which take no memory
-// until drawn on (the off-screen frame surface never is once it shows the caller's pixels),
-// released with std::free.
-inline uint32_t* AllocateSurfaceMemory(size_t words) {
-  void* p = std::calloc(words, sizeof(uint32_t));
-  if (p == nullptr) throw std::bad_alloc();
-  return static_cast<uint32_t*>(p);
-}
-
-// Both back ends keep the frame surface's pixels in memory the same way.
-inline HRESULT IDirectDrawSurface::SetSurfaceDesc(DDSURFACEDESC* desc, uint32_t) {
-  if (desc == nullptr || !(desc->dwFlags & DDSD_LPSURFACE) || desc->lpSurface == nullptr || primary) return DDERR_INVALIDPARAMS;
-  if (locked) return DDERR_SURFACEBUSY;
-  if (((desc->dwFlags & DDSD_WIDTH) && desc->dwWidth != static_cast<uint32_t>(width)) ||
-      ((desc->dwFlags & DDSD_HEIGHT) && desc->dwHeight != static_cast<uint32_t>(height)))
-    return DDERR_INVALIDPARAMS;
-  const int32_t rowBytes = (desc->dwFlags & DDSD_PITCH) ? desc->lPitch : width * 4;
-  if (rowBytes < width * 4 || rowBytes % 4 != 0) return DDERR_INVALIDPARAMS;
-  if (!clientMemory) std::free(memory);
-  memory = static_cast<uint32_t*>(desc->lpSurface);
-  pitch = rowBytes;
-  clientMemory = true;
-  return DD_OK;
-}
-
 // Selects the in-memory back end for every DirectDraw object created afterwards.
 // Its frame surface rows are padded, so a copy that ignores the pitch shows.
 void DirectDrawUseHeadless(bool headless);
-// The pixels last blitted to the headless primary surface (its size: width x height).
+// Called after every blit to the in-memory primary with its pixels, which the callee may
+// still change (the page makes them gentle and puts them on its canvas); null: nothing.
+void DirectDrawOnScreenBlit(void (*blitted)(uint32_t* pixels, int width, int height));
+// The pixels last blitted to the in-memory primary surface (its size: width x height).
 const uint32_t* DirectDrawHeadlessScreen(int* width, int* height);
-// SDL's reason for the last presentation failure.
+// The reason for the last presentation failure.
 const char* DirectDrawError();

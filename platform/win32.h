@@ -30,6 +30,10 @@ constexpr WPARAM VK_SPACE = 0x20;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_F1 = 0x70;  // VK_F1 .. VK_F12 are consecutive
 constexpr WPARAM VK_F11 = 0x7A;
+constexpr WPARAM VK_LEFT = 0x25;  // VK_LEFT, VK_UP, VK_RIGHT, VK_DOWN are consecutive
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 constexpr LPARAM KEY_ALT_HELD = LPARAM{1} << 29;      // key message lParam: context code
 constexpr LPARAM KEY_WAS_DOWN = LPARAM{1} << 30;      // key message lParam: an auto-repeat
 

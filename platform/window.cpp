@@ -1,14 +1,15 @@
 // The window system over SDL2: class registration, window creation, and a message queue
 // read one message at a time. SDL events become the messages the window procedure
 // expects: the close button (and a termination request) a WM_CLOSE, a key press a
-// WM_KEYDOWN carrying its virtual key (WM_SYSKEYDOWN while Alt is held). Posted messages
-// (WM_QUIT, test input) come first.
+// WM_KEYDOWN carrying its virtual key (WM_SYSKEYDOWN while Alt is held); keys the program
+// does not know are passed over. Posted messages (WM_QUIT, test input) come first.
 #include <SDL.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "platform/key_map.h"
 #include "platform/win32.h"
 #include "platform/window_icon.h"
 #include "platform/window_system.h"
@@ -25,23 +26,6 @@ struct {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
 } windowIcon;
-
-// Virtual-key codes: letters and digits are their upper-case ASCII codes.
-WPARAM VirtualKey(SDL_Keycode key) {
-  if (key >= 'a' && key <= 'z') return static_cast<WPARAM>(key - 'a' + 'A');
-  if (key >= '0' && key <= '9') return static_cast<WPARAM>(key);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<WPARAM>(key - SDLK_F1);
-  switch (key) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_RETURN: return VK_RETURN;
-    case SDLK_LEFT: return 0x25;
-    case SDLK_UP: return 0x26;
-    case SDLK_RIGHT: return 0x27;
-    case SDLK_DOWN: return 0x28;
-    default: return static_cast<WPARAM>(key & 0xFF);
-  }
-}
 
 // Turns the next SDL event that means something to the program into a message.
 bool NextSdlMessage(MSG* msg) {
@@ -60,10 +44,14 @@ bool NextSdlMessage(MSG* msg) {
         break;
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
+        // By SDL's name for the key, through the table the page shares (platform/key_map.h);
+        // a key the program does not know is passed over.
+        const WPARAM vk = VirtualKeyForName(SDL_GetKeyName(e.key.keysym.sym));
+        if (vk == 0) break;
         const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         const bool down = e.type == SDL_KEYDOWN;
         const UINT message = alt ? (down ? WM_SYSKEYDOWN : WM_SYSKEYUP) : (down ? WM_KEYDOWN : WM_KEYUP);
-        *msg = {mainWindow, message, VirtualKey(e.key.keysym.sym),
+        *msg = {mainWindow, message, vk,
                 (alt ? KEY_ALT_HELD : 0) | (down && e.key.repeat ? KEY_WAS_DOWN : 0)};
         return true;
       }

@@ -148,20 +148,20 @@ void ReadEntryLines(AseReader& in, int count, Entry entry) {
   }
 }
 
-// The index after a line's first word, when it is one of the count entries of its list.
-bool LineIndex(const char* line, int count, int* k) {
+// The index after a line's first word, when it is one of the count entries of its list (a
+// `what`); otherwise false, with a warning that the line is ignored.
+bool LineIndex(const char* line, int count, const char* name, const char* what, int* k) {
   char word[TOKEN_SIZE];
-  return std::sscanf(line, "%127s %i", word, k) == 2 && *k >= 0 && *k < count;
+  if (std::sscanf(line, "%127s %i", word, k) == 2 && *k >= 0 && *k < count) return true;
+  std::fprintf(stderr, "%s: %s line \"%s\" names no %s of the %d; ignored\n", name, what, line, what, count);
+  return false;
 }
 
 void ReadVertexList(AseReader& in, Object3D& o, const char* name) {
   ReadEntryLines(in, o.vertexCount, [&](int i, const char* line) {
     o.vertices[i].w = 1.0f;
     int k = 0;
-    if (!LineIndex(line, o.vertexCount, &k)) {
-      std::fprintf(stderr, "%s: vertex line \"%s\" names no vertex of the %d; ignored\n", name, line, o.vertexCount);
-      return;
-    }
+    if (!LineIndex(line, o.vertexCount, name, "vertex", &k)) return;
     char word[TOKEN_SIZE];
     Vector3& v = o.vertices[k];
     std::sscanf(line, "%127s %i %f %f %f", word, &k, &v.x, &v.y, &v.z);
@@ -171,10 +171,7 @@ void ReadVertexList(AseReader& in, Object3D& o, const char* name) {
 void ReadFaceList(AseReader& in, Object3D& o, const char* name) {
   ReadEntryLines(in, o.faceCount, [&](int, const char* line) {
     int k = 0;
-    if (!LineIndex(line, o.faceCount, &k)) {
-      std::fprintf(stderr, "%s: face line \"%s\" names no face of the %d; ignored\n", name, line, o.faceCount);
-      return;
-    }
+    if (!LineIndex(line, o.faceCount, name, "face", &k)) return;
     char word[TOKEN_SIZE];
     MeshFace& f = o.faces[k];
     int a = f.a, b = f.b, c = f.c, ab = f.ab, bc = f.bc, ca = f.ca;

@@ -30,34 +30,22 @@ namespace {
 inline float Cos(float angle) { return static_cast<float>(trig::Cos(static_cast<double>(angle))); }
 inline float Sin(float angle) { return static_cast<float>(trig::Sin(static_cast<double>(angle))); }
 
+// The rotation that turns axis a towards axis b (0 x, 1 y, 2 z) for row vectors: rows a and b
+// hold (c, s) and (-s, c) in columns a and b.
+void SetAxisRotation(Matrix4& r, int a, int b, float angle) {
+  const float c = Cos(angle), s = Sin(angle);
+  r.SetIdentity();
+  r.m[a * 4 + a] = c;
+  r.m[a * 4 + b] = s;
+  r.m[b * 4 + a] = -s;
+  r.m[b * 4 + b] = c;
+}
+
 }  // namespace
 
-void Matrix4::SetRotationX(float angle) {
-  const float c = Cos(angle), s = Sin(angle);
-  SetIdentity();
-  m[5] = c;
-  m[6] = s;
-  m[9] = -s;
-  m[10] = c;
-}
-
-void Matrix4::SetRotationY(float angle) {
-  const float c = Cos(angle), s = Sin(angle);
-  SetIdentity();
-  m[0] = c;
-  m[2] = -s;
-  m[8] = s;
-  m[10] = c;
-}
-
-void Matrix4::SetRotationZ(float angle) {
-  const float c = Cos(angle), s = Sin(angle);
-  SetIdentity();
-  m[0] = c;
-  m[1] = s;
-  m[4] = -s;
-  m[5] = c;
-}
+void Matrix4::SetRotationX(float angle) { SetAxisRotation(*this, 1, 2, angle); }
+void Matrix4::SetRotationY(float angle) { SetAxisRotation(*this, 2, 0, angle); }
+void Matrix4::SetRotationZ(float angle) { SetAxisRotation(*this, 0, 1, angle); }
 
 void Matrix4::SetRotation(Vector3 angles) {
   Matrix4 scratch;
@@ -82,11 +70,4 @@ void Matrix4::Multiply(const Matrix4& b) { *this = *this * b; }
 Vector3 Matrix4::TransformPoint(Vector3 p) const {
   return Vector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
                  p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}
-
-CornerNormal Matrix4::TransformCornerNormal(CornerNormal c) const {
-  CornerNormal r;
-  r.normal = TransformPoint(c.normal);
-  r.vertexIndex = c.vertexIndex;
-  return r;
 }

@@ -1,5 +1,5 @@
 // Geometry values of the 3D renderer: Vector3 (a point or direction that also carries texture
-// coordinates u, v and a weight w), Vector2 (screen edge vectors), CornerNormal and Matrix4.
+// coordinates u, v and a weight w), Vector2 (screen edge vectors) and Matrix4.
 // All arithmetic is single precision; sines, cosines and square roots are evaluated in double
 // precision and stored as floats.
 //
@@ -52,11 +52,6 @@ struct Vector2 {
 
 inline float Cross2(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
 
-struct CornerNormal {
-  Vector3 normal;
-  int vertexIndex = 0;
-};
-
 struct Matrix4 {
   float m[16] = {};
 
@@ -73,6 +68,4 @@ struct Matrix4 {
   void Multiply(const Matrix4& b);
   Matrix4 operator*(const Matrix4& b) const;
   Vector3 TransformPoint(Vector3 p) const;
-  // The normal is transformed exactly as a point, translation row included.
-  CornerNormal TransformCornerNormal(CornerNormal c) const;
 };

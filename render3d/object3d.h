@@ -23,8 +23,6 @@ struct MeshFace {
   int ta = 0, tb = 0, tc = 0;
   // Texture coordinates 0..255 of corners a, b, c.
   int texU0 = 0, texV0 = 0, texU1 = 0, texV1 = 0, texU2 = 0, texV2 = 0;
-  Vector3 normal;
-  CornerNormal corners[3];
 };
 
 struct TextureVertex {
@@ -52,8 +50,6 @@ struct ClipPolygon {
   int screenCount = 0;
   int screenFill = 0;
   int spaceFill = 0;
-  Vector3 normal;
-  CornerNormal corners[3];
   uint8_t perspective = 0;
   uint8_t antiAlias = 0;
 
@@ -67,19 +63,6 @@ struct ClipPolygon {
   void SetSpaceUV(int u, int v, int i) {
     spacePoints[i].u = static_cast<float>(u);
     spacePoints[i].v = static_cast<float>(v);
-  }
-  void SetScreenXY(int x, int y, int i) {
-    screenPoints[i].x = x;
-    screenPoints[i].y = y;
-  }
-  void SetScreenUV(int u, int v, int i) {
-    screenPoints[i].u = u;
-    screenPoints[i].v = v;
-  }
-  void SetNormal(Vector3 n) { normal.Set(n.x, n.y, n.z); }
-  void SetCorner(CornerNormal c, int i) {
-    corners[i].normal.Set(c.normal.x, c.normal.y, c.normal.z);
-    corners[i].vertexIndex = c.vertexIndex;
   }
 
   // Draw modes, each over the fan (p0, p[i+1], p[i+2]) of the screenCount screen points.
@@ -127,8 +110,6 @@ struct Object3D {
   std::vector<MeshFace> triangles;
   int faceCount = 0;
   int triangleCount = 0;
-  std::vector<Vector3> viewFaceNormals;
-  std::vector<CornerNormal> viewCornerNormals[3];
   std::vector<TextureVertex> textureVertices;
   int textureVertexCount = 0;
   int textureFaceCount = 0;
@@ -144,17 +125,13 @@ struct Object3D {
   int litColour = 0;
   int shadeMode = SHADE_FLAT_COLOUR;
   Matrix4 transform;
-  Matrix4 normalTransform;
   Matrix4 scratchMatrix;
   Matrix4 frameTransform;
-  Matrix4 frameNormalTransform;
   Vector3 lightDirection;
-  uint8_t useNormals = 0;
   uint8_t useTexture = 0;
   uint8_t perspectiveTexture = 0;
   int polygonMode = POLYGON_WIRE;
   int cullMode = 0;
-  uint8_t envMap = 0;
   int holdTransform = 0;
   int forceTransform = 0;
 

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/runner/headless_show.h"
+#include "app/runner/show_schedule.h"
 #include "launch/show_files.h"
 #include "tools/capture_checks.h"
 #include "tools/capture_options.h"
@@ -30,9 +32,7 @@
 #include "tools/capture_sinks.h"
 #include "tools/contact_sheet.h"
 #include "tools/gentle_frames.h"
-#include "tools/headless_show.h"
 #include "tools/picture_files.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

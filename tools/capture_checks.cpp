@@ -12,9 +12,9 @@
 #include <fstream>
 #include <vector>
 
+#include "app/runner/show_schedule.h"
 #include "app/show_constants.h"
 #include "tools/ffmpeg_encoder.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/show_schedule.h"
 #include "launch/command_line.h"
-#include "tools/show_schedule.h"
 
 enum class CaptureMode { VIDEO, FRAME, SHEET };
 enum class OutputKind { MP4, MKV, FOLDER, PNG };

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "tools/show_schedule.h"
+#include "app/runner/show_schedule.h"
 
 class CaptureProgress {
  public:

@@ -237,7 +237,7 @@ class FolderSink : public FrameSink {
     if (keep && sound_.Close(error)) return true;
     if (keep) Failed();
     std::string ignored;
-    sound_.Close(&ignored);
+    (void)sound_.Close(&ignored);  // the files are removed next: a failed close changes nothing
     for (int64_t i = 0; i < frames_; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(i));

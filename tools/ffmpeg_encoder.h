@@ -42,12 +42,13 @@ class FfmpegEncoder {
   // child gets its own process group, so that the terminal's Ctrl+C reaches the capture tool
   // only, which then ends the input and lets ffmpeg finish a playable file. Once *stop is set
   // (by a signal handler), Write gives up the frame in hand if ffmpeg stops taking it.
-  bool Start(const std::vector<std::string>& args, const std::string& output, const volatile std::sig_atomic_t* stop,
-             std::string* error);
+  [[nodiscard]] bool Start(const std::vector<std::string>& args, const std::string& output,
+                           const volatile std::sig_atomic_t* stop, std::string* error);
   // Queues the sound and writes one frame of video (none: the sound is only queued). False if
   // stopped (Stopped()) or failed (*error names the cause; WriteErrno()
   // tells a full disk).
-  bool Write(const void* video, size_t videoBytes, const void* audio, size_t audioBytes, std::string* error);
+  [[nodiscard]] bool Write(const void* video, size_t videoBytes, const void* audio, size_t audioBytes,
+                           std::string* error);
   // Drops queued sound beyond the first `bytes` given since Start (what was written stays).
   void KeepAudio(uint64_t bytes);
   // No more sound comes: its input is ended as soon as the queue is written. ffmpeg reads
@@ -56,7 +57,7 @@ class FfmpegEncoder {
   void EndAudio();
   // Ends the video, writes the queued sound, ends it and waits for ffmpeg: false with *error
   // if ffmpeg failed or made no progress.
-  bool Finish(std::string* error);
+  [[nodiscard]] bool Finish(std::string* error);
   // Kills ffmpeg and waits for it.
   void Kill();
   pid_t Pid() const { return pid_; }

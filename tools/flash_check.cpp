@@ -15,13 +15,13 @@
 #include <vector>
 
 #include "app/manifest.h"
+#include "app/runner/headless_show.h"
+#include "app/runner/show_schedule.h"
 #include "launch/command_line.h"
 #include "tools/contact_sheet.h"
 #include "tools/flash_measure.h"
 #include "tools/gentle_frames.h"
-#include "tools/headless_show.h"
 #include "tools/picture_files.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

@@ -82,7 +82,6 @@ class TransitionTracker {
   // `margin`; always includes the last level (nothing changes).
   void AllowedRange(double seconds, double margin, double* low, double* high) const;
 
-  bool Started() const { return started_; }
   double Last() const { return last_; }
 
  private:

@@ -22,10 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "app/runner/fnv1a.h"
+#include "app/runner/headless_show.h"
 #include "app/show.h"
 #include "launch/command_line.h"
-#include "tools/fnv1a.h"
-#include "tools/headless_show.h"
 
 namespace {
 
@@ -37,17 +37,18 @@ constexpr int GOLDEN_FPS = 30;
 const double GOLDEN_TIMES[] = {0.0, 2.0, 6.0, 11.0, 12.0, 14.0, 18.0, 22.5, 30.0, 35.0,
                                42.0, 46.0, 55.0, 62.0, 70.0, 76.0, 85.0, 89.9};
 
-void PrintTables() {
+void PrintTables(const ShowState& show) {
+  const auto& stars = show.stars;
   for (size_t k = 0; k < std::size(stars); ++k)
     std::printf("star %zu %d %.1f\n", k, stars[k].x, static_cast<double>(stars[k].speed));
   struct Table {
     const WordOffset* offsets;
     size_t count;
   };
-  const Table tables[] = {{wordOffsets1, std::size(wordOffsets1)},
-                          {wordOffsets2, std::size(wordOffsets2)},
-                          {wordOffsets3, std::size(wordOffsets3)},
-                          {wordOffsets4, std::size(wordOffsets4)}};
+  const Table tables[] = {{show.wordOffsets1, std::size(show.wordOffsets1)},
+                          {show.wordOffsets2, std::size(show.wordOffsets2)},
+                          {show.wordOffsets3, std::size(show.wordOffsets3)},
+                          {show.wordOffsets4, std::size(show.wordOffsets4)}};
   for (size_t g = 0; g < std::size(tables); ++g)
     for (size_t i = 0; i < tables[g].count; ++i)
       std::printf("offsets %zu %zu %d %d\n", g + 1, i, tables[g].offsets[i].dx, tables[g].offsets[i].dy);
@@ -137,13 +138,14 @@ int main(int argc, char** argv) {
   std::vector<int> goldenFrames;
   for (double t : GOLDEN_TIMES) goldenFrames.push_back(static_cast<int>(std::lround(t * options.fps)));
 
+  ShowState show;
   int shown = 0, loadingFrames = 0;
   float lastTime = 0;
   bool tablesPrinted = false;
   options.onFrame = [&](const HeadlessFrame& f) {
     if (!f.frame) return true;  // the closing fade's audio
     if (tables && !tablesPrinted) {
-      PrintTables();
+      PrintTables(show);
       tablesPrinted = true;
     }
     bool print = every > 0 && f.index % every == 0;
@@ -163,7 +165,7 @@ int main(int argc, char** argv) {
                   static_cast<unsigned long long>(Fnv1a(f.frame, 640 * 480)));
     return true;
   };
-  RunHeadlessShow(options);
+  RunHeadlessShow(show, options);
   std::printf("end %d %.6f\n", shown, static_cast<double>(lastTime));
   return 0;
 }

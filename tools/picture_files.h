@@ -19,9 +19,9 @@
 class WavWriter {
  public:
   ~WavWriter();
-  bool Open(const std::string& path, std::string* error);
-  bool Append(const int16_t* samples, int64_t frames, std::string* error);
-  bool Close(std::string* error);
+  [[nodiscard]] bool Open(const std::string& path, std::string* error);
+  [[nodiscard]] bool Append(const int16_t* samples, int64_t frames, std::string* error);
+  [[nodiscard]] bool Close(std::string* error);
   int64_t Frames() const { return frames_; }
 
  private:

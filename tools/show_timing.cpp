@@ -45,7 +45,12 @@ const char USAGE[] =
 int main(int argc, char** argv) {
   const ParsedArguments args = ParseArgumentsOrExit("show_timing", argc, argv, {{"--fullscreen", false}}, USAGE);
   const int fullscreen = args.options.empty() ? 0 : 1;
-  RunShow(fullscreen, {CountLoading, Count, nullptr});
+  ShowState show;
+  RunOptions options;
+  options.fullscreen = fullscreen;
+  options.hooks.loadingPresented = CountLoading;
+  options.hooks.presented = Count;
+  RunShow(show, options);
   std::printf("loading: %d frames in 4 s; show: %d frames in %.2f s: %.1f fps\n", loadingFrames, totalFrames,
               lastTime, lastTime > 0 ? totalFrames / lastTime : 0.0f);
   std::fflush(stdout);

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "app/main_loop.h"
+#include "app/runner/headless_show.h"
 #include "app/show_constants.h"
 #include "launch/command_line.h"
-#include "tools/headless_show.h"
 #include "tools/text_lines.h"
 
 namespace {
@@ -131,11 +131,12 @@ int main(int argc, char** argv) {
   for (double t : dumpTimes) dumpAt[static_cast<int>(std::lround(t * options.fps))] = t;
   const double frameSeconds = 1.0 / options.fps;
 
+  ShowState show;
   options.onFrame = [&](const HeadlessFrame& f) {
     if (!f.frame) return true;
     if (shown[0].lines.empty())
       for (Shown& s : shown) {
-        s.lines = FindTextLines(LumaOf(workStack.Pixels(s.slot)), W, H);
+        s.lines = FindTextLines(LumaOf(show.workStack.Pixels(s.slot)), W, H);
         s.lineSeconds.assign(s.lines.size(), 0.0);
       }
     const double t = f.time;
@@ -183,7 +184,7 @@ int main(int argc, char** argv) {
     }
     return f.time < FAREWELL_GONE_TIME;
   };
-  RunHeadlessShow(options);
+  RunHeadlessShow(show, options);
 
   for (const Shown& s : shown) {
     std::printf("%-12s shown %.1f-%.1f s: all lines readable %.2f s;", s.name, s.from, s.to, s.readableSeconds);

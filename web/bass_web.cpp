@@ -1,5 +1,5 @@
 // The audio library in the browser, for the one stream the show plays: the page decodes the
-// soundtrack with Web Audio before the start-up (Module.webAudio in show.js), and these calls
+// soundtrack with Web Audio before the start-up (Module.webAudio, audio.js), and these calls
 // drive its graph (buffer source -> channel gain -> master gain -> output):
 //  - master volume 0..100: the master gain, linear in amplitude, ramped over 6 ms;
 //  - BASS_Stop: the source stops, keeping its position;

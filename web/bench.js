@@ -2,8 +2,8 @@
 // (60 frames a second, no sound, nothing drawn on the canvas), then the main-loop frames'
 // time, the line the programs' show_bench prints as "show: ...":
 //   web: frames=N mean_ms=M p99_ms=P max_ms=X
-// in #notice, in body[data-bench] and on the console. Kept apart from show.js: before it
-// runs, the query becomes the test mode's ?frame=90 (the last frame) with bench kept.
+// in #notice, in body[data-bench] and on the console. Loaded first: before page.js reads
+// the query, it becomes the test mode's ?frame=90 (the last frame) with bench kept.
 'use strict';
 (function () {
   const query = new URLSearchParams(location.search);

@@ -1,5 +1,5 @@
 // DecodePng in the browser. The page decodes every PNG of the pack with the browser's own
-// decoder before the start-up (show.js, decodePictures) and keeps the pixels with the file's
+// decoder before the start-up (pictures.js, decodePicture) and keeps the pixels with the file's
 // bytes; this finds the entry whose bytes are these and copies its pixels. Only 8-bit grey
 // and RGB pictures without transparency are accepted there: for them the browser's RGBA is
 // exact (no premultiplied alpha on the way) and equals what libpng gives, 0x00RRGGBB.

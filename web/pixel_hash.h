@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tools/fnv1a.h"
+#include "app/runner/fnv1a.h"
 
 // The width and height as 32-bit words, then the pixels, all little-endian (as both the
 // programs and WebAssembly store them).

@@ -1,6 +1,9 @@
-// The web edition's run order: the programs' start-up, loading phase, music, main loop and
-// end, advanced one frame per call of WebFrame, which the page calls once per animation
-// frame (a browser page must return to its event loop to show anything).
+// The web edition's run: the programs' own run order (RunShowStep, app/show.h), its steps run
+// by WebFrame until one has shown a frame, which the page calls once per animation frame (a
+// browser page must return to its event loop to show anything). The page adds to the steps
+// only what the browser needs: the loading picture is held until the visitor has started
+// the show and the soundtrack plays, the clock's zero is set where the music is heard, and
+// the page is told when the show has ended.
 //
 // Two clocks, as in the programs and the capture tool:
 //  - real time: the audio clock (Module.webAudio.clock, microseconds). The loading phase
@@ -8,7 +11,7 @@
 //    show's time 0 is the moment the music is heard from the start.
 //  - fixed step (the page's test mode, ?frame=T): a virtual counter advanced one tick per
 //    presented frame at `fps` ticks a second, exactly as the capture tool runs, and the same
-//    schedule (tools/show_schedule): frames are counted from the loading's first, and the
+//    schedule (app/runner/show_schedule): frames are counted from the loading's first, and the
 //    frame shown at show time T is the nearest one, negative T a loading frame. WebFrame
 //    renders frames for a few milliseconds at a time and stops once that frame is shown.
 #include <emscripten.h>
@@ -21,25 +24,24 @@
 #include "app/demo_clock.h"
 #include "app/main_loop.h"
 #include "app/manifest.h"
+#include "app/runner/fnv1a.h"
+#include "app/runner/show_schedule.h"
 #include "app/show.h"
-#include "assets/music_player.h"
 #include "assets/pak_archive.h"
 #include "assets/picture_loader.h"
-#include "display/gl_window.h"
 #include "platform/counter.h"
+#include "platform/ddraw.h"
 #include "platform/frame_fit.h"
-#include "tools/fnv1a.h"
 #include "tools/gentle_frames.h"
-#include "tools/show_schedule.h"
 #include "web/pixel_hash.h"
 
 void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
+void WebScreenBlitted(uint32_t* pixels, int width, int height);  // ddraw_web.cpp
 
 namespace {
 
-enum Phase { PHASE_NONE, PHASE_LOADING, PHASE_SHOW, PHASE_ENDED };
-
-Phase phase = PHASE_NONE;
+ShowState show;      // the page's show
+RunOptions options;  // its run: the page's platform, its hooks
 bool fixedStep = false;
 FrameRate fixedRate;       // fixed step: frames a second
 int64_t framesShown = 0;   // fixed step: frames presented, loading included
@@ -66,7 +68,7 @@ uint64_t benchHash = FNV1A_START;
 void BenchRecord(double ms) { benchFrameMs.push_back(ms); }
 void BenchHashShown() {
   if (!benchMode) return;
-  benchHash = Fnv1a(benchHash, workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
+  benchHash = Fnv1a(benchHash, show.workStack.Pixels(SLOT_CANVAS), 320 * 200 * 4);
   benchHash = Fnv1a(benchHash, DirectDrawHeadlessScreen(nullptr, nullptr), 640 * 480 * 4);
 }
 
@@ -76,44 +78,43 @@ void Presented(float) {
   if (framesShown++ == targetFrame) targetReached = true;
 }
 
-void StartShow() {
-  music.Play();
-  DemoClock::Start();
-  // In real time the clock's zero is when the music is heard from its start, which the page
-  // scheduled a moment ahead of now.
-  if (!fixedStep) DemoClock::startCount = static_cast<int64_t>(JsMusicStartMicroseconds());
-  phase = PHASE_SHOW;
-}
-
-void EndShow() {
-  phase = PHASE_ENDED;
-  EndSequence(WebAudioWait);  // the fade is scheduled on the audio clock: returns at once
-  JsEnded();
-}
-
-// One frame of whichever phase runs; false once the show has ended.
+// Runs the show's steps until one has shown a frame; false once the show is done.
 bool Advance() {
-  if (phase == PHASE_LOADING) {
-    if (LoadingStep(Presented)) {
-      BenchHashShown();
-      return true;
-    }
-    if (!fixedStep && !JsReadyToStart()) {
-      DemoClock::Start();  // not started yet: the loading picture goes on
-      return LoadingStep(Presented);
-    }
-    StartShow();
-  }
-  if (phase == PHASE_SHOW) {
+  for (;;) {
+    const ShowStep step = show.step;
+    if (step == ShowStep::DONE) return false;
     const double start = emscripten_get_now();
-    if (MainLoopStep({ComposeFrame, MusicVolumeStep, Presented})) {
-      if (fixedStep) BenchRecord(emscripten_get_now() - start);
-      BenchHashShown();
-      return true;
+    const ShowStep next = RunShowStep(show, options);
+    switch (step) {
+      case ShowStep::LOADING:
+        if (next == ShowStep::LOADING) {
+          BenchHashShown();
+          return true;
+        }
+        if (!fixedStep && !JsReadyToStart()) {  // not started yet: the loading picture goes on
+          show.clock.Start();
+          show.step = ShowStep::LOADING;
+        }
+        break;
+      case ShowStep::CLOCK_RESTART:
+        // In real time the clock's zero is when the music is heard from its start, which the
+        // page scheduled a moment ahead of now.
+        if (!fixedStep) show.clock.startCount = static_cast<int64_t>(JsMusicStartMicroseconds());
+        break;
+      case ShowStep::MAIN_LOOP:
+        if (next == ShowStep::MAIN_LOOP) {
+          if (fixedStep) BenchRecord(emscripten_get_now() - start);
+          BenchHashShown();
+          return true;
+        }
+        break;
+      case ShowStep::END_SEQUENCE:  // the fade is scheduled on the audio clock: returned at once
+        JsEnded();
+        return false;
+      default:
+        break;
     }
-    EndShow();
   }
-  return false;
 }
 
 }  // namespace
@@ -181,8 +182,9 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebStartUp(int fps, double stopAt) {
   } else {
     CounterUseClock(AudioClock, 1000000);
   }
-  StartUp(0);
-  phase = PHASE_LOADING;
+  DirectDrawOnScreenBlit(WebScreenBlitted);
+  options.hooks = {Presented, Presented, WebAudioWait};
+  RunShowStep(show, options);  // the start-up
 }
 
 // One animation frame. Real time: one frame of the show. Fixed step: frames until the
@@ -210,7 +212,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE void WebSetGentle(int on) {
   }
 }
 
-// The presentation's last step before the page sees a frame (ddraw_web.cpp): the primary's
+// The presentation's last step before the page sees a frame (WebScreenBlitted): the primary's
 // 640x480 pixels, made gentle in place when asked for. Their time is the audio clock's, or in
 // fixed step the frame's show time, so a second of flashes is a second of the viewer's.
 void WebFinishFrame(uint32_t* pixels) {
@@ -220,12 +222,12 @@ void WebFinishFrame(uint32_t* pixels) {
   std::copy(soft, soft + 640 * 480, pixels);
 }
 
-extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return DemoClock::frameCount; }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebFramesShown() { return show.clock.frameCount; }
 // The show time of the frame last shown: the music's time, negative while loading (in real
 // time the loading phase may repeat, so there it only says "before the start").
 extern "C" EMSCRIPTEN_KEEPALIVE double WebShowTime() {
   if (fixedStep) return TimeOfFrame(framesShown - 1, fixedRate);
-  return phase == PHASE_LOADING ? DemoClock::time - LOADING_TIME : DemoClock::time;
+  return show.step == ShowStep::LOADING ? show.clock.time - LOADING_TIME : show.clock.time;
 }
 
 // The page's scaling: the programs' rule (FitFrame) on the output area in device pixels, so

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/key_map.h"
 #include "platform/win32.h"
 #include "platform/window_system.h"
 
@@ -21,11 +22,14 @@ EM_JS(void, WebShowMessage, (const char* caption, const char* text), {
   if (Module.onShowMessage) Module.onShowMessage(UTF8ToString(caption), UTF8ToString(text));
 });
 
-// The page's key handler: a key press is a WM_KEYDOWN with its virtual key, as on the desktop.
-extern "C" EMSCRIPTEN_KEEPALIVE void WebPostKey(int virtualKey, int down, int repeat) {
-  if (mainWindow == nullptr) return;
-  PostMessageA(mainWindow, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), static_cast<WPARAM>(virtualKey),
-               repeat ? 1 << 30 : 0);
+// The page's key handler: a key press is a WM_KEYDOWN with the virtual key the programs give
+// the same key (platform/key_map.h), from the browser's name for it (KeyboardEvent.key).
+// Returns 1 when the key reached the show, 0 for a key the program does not know.
+extern "C" EMSCRIPTEN_KEEPALIVE int WebPostKey(const char* key, int down, int repeat) {
+  const WPARAM virtualKey = VirtualKeyForName(key);
+  if (mainWindow == nullptr || virtualKey == 0) return 0;
+  PostMessageA(mainWindow, static_cast<UINT>(down ? WM_KEYDOWN : WM_KEYUP), virtualKey, repeat ? KEY_WAS_DOWN : 0);
+  return 1;
 }
 
 // The page's close (leaving it, or the show's own stop button) is the close button.

@@ -79,26 +79,31 @@ TEST(Doubling, FullDoublingWritesEveryPixelOfRows40To439) {
   SetSimdLevel(initial);
 }
 
+// The frame tests' show: its stacks set up once, the rest fresh for every test.
+ShowState show;
+
 class FrameTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     DirectDrawUseHeadless(true);
     static GLWindow window("test", FRAME_WIDTH, FRAME_HEIGHT, 0);
-    screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
-    workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
+    show.screenStack.Setup(FRAME_WIDTH, FRAME_HEIGHT, 0);
+    show.workStack.Setup(CANVAS_WIDTH, CANVAS_HEIGHT, 0);
   }
   void SetUp() override {
-    clearPendingAt12 = clearPendingAt35 = 1;
-    doublingPhase = 0;
+    ShowState fresh;
+    fresh.screenStack = show.screenStack;
+    fresh.workStack = show.workStack;
+    show = fresh;
     quitRequested = 0;
-    screenStack.Clear(SLOT_CANVAS, 0);
+    show.screenStack.Clear(SLOT_CANVAS, 0);
     MSG m;
     while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
     }
   }
-  static void Fill(uint32_t v) { screenStack.Clear(SLOT_CANVAS, v); }
+  static void Fill(uint32_t v) { show.screenStack.Clear(SLOT_CANVAS, v); }
   static bool FrameIs(uint32_t v) {
-    const uint32_t* f = screenStack.Pixels(SLOT_CANVAS);
+    const uint32_t* f = show.screenStack.Pixels(SLOT_CANVAS);
     for (int i = 0; i < FRAME_WIDTH * FRAME_HEIGHT; ++i)
       if (f[i] != v) return false;
     return true;
@@ -138,8 +143,8 @@ TEST_F(FrameTest, SlidesAndClearsAtTheirWindowEdges) {
   };
   for (const Case& k : cases) {
     Fill(0x00123456);
-    EXPECT_EQ(PlaceCanvas(k.t), k.top) << "t=" << k.t;
-    EXPECT_EQ(canvasTop, k.top);
+    EXPECT_EQ(PlaceCanvas(show, k.t), k.top) << "t=" << k.t;
+    EXPECT_EQ(show.canvasTop, k.top);
     EXPECT_EQ(FrameIs(0), k.cleared) << "t=" << k.t;
   }
 }
@@ -154,15 +159,15 @@ struct LoopRecord {
 LoopRecord* record = nullptr;
 int64_t stepTicks = 0;
 
-void RecordCompose(float t) {
+void RecordCompose(ShowState& composing, float t) {
   record->composed.push_back(t);
-  workStack.Clear(SLOT_CANVAS, static_cast<uint32_t>(record->composed.size()));
+  composing.workStack.Clear(SLOT_CANVAS, static_cast<uint32_t>(record->composed.size()));
   if (static_cast<int>(record->composed.size()) == record->escapeAtFrame)
     PostMessageA(windowHandle, WM_KEYDOWN, VK_ESCAPE, 0);
 }
 void RecordPresented(float t) {
   record->presented.push_back(t);
-  record->phases.push_back(doublingPhase);
+  record->phases.push_back(show.doublingPhase);
   CounterAdvance(stepTicks);
 }
 
@@ -171,8 +176,8 @@ TEST_F(FrameTest, RunsUntilNinetySecondsWithoutShowingTheLastFrame) {
   record = &r;
   CounterUseVirtual(1000);
   stepTicks = 250;  // 4 frames per second
-  DemoClock::Start();
-  RunMainLoop({RecordCompose, nullptr, RecordPresented});
+  show.clock.Start();
+  RunMainLoop(show, {RecordCompose, nullptr, RecordPresented});
   CounterUseReal();
   ASSERT_FALSE(r.presented.empty());
   EXPECT_EQ(r.composed.back(), 90.0f);  // composed ...
@@ -193,10 +198,11 @@ TEST_F(FrameTest, EscapeLetsTheCurrentFrameFinish) {
   record = &r;
   CounterUseVirtual(1000);
   stepTicks = 20;
-  DemoClock::Start();
-  RunMainLoop({RecordCompose, nullptr, RecordPresented});
+  show.clock.Start();
+  RunMainLoop(show, {RecordCompose, nullptr, RecordPresented});
   CounterUseReal();
-  EXPECT_EQ(quitRequested, 1);
+  EXPECT_EQ(show.quit, 1);  // the window's request moved into the show
+  EXPECT_EQ(quitRequested, 0);
   EXPECT_EQ(r.composed.size(), 3u);
   EXPECT_EQ(r.presented.size(), 3u);  // the frame in progress was shown
   int w = 0;
@@ -211,8 +217,8 @@ TEST_F(FrameTest, VolumeStepRunsAfterTheEndTest) {
   record = &r;
   CounterUseVirtual(1);
   stepTicks = 45;
-  DemoClock::Start();
-  RunMainLoop({nullptr, VolumeRecorder, RecordPresented});
+  show.clock.Start();
+  RunMainLoop(show, {nullptr, VolumeRecorder, RecordPresented});
   CounterUseReal();
   // times 0 and 45 get a volume step; 90 ends the loop before it
   EXPECT_EQ(r.composed, (std::vector<float>{-0.0f, -45.0f}));

@@ -11,8 +11,8 @@
 #include <sstream>
 
 #include "app/manifest.h"
+#include "app/runner/fnv1a.h"
 #include "content/built_content.h"
-#include "tools/fnv1a.h"
 #include "tools/text_lines.h"
 
 namespace {

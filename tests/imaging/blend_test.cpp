@@ -56,7 +56,7 @@ TEST(Blend, MatchesReferenceOnRandomImages) {
   for (uint32_t tint : {0xAFAFAFu, 0x3F3F3Fu, 0xFFFFFFFFu, 0u, 0x123456u})
     for (int dst : {0, 4, 5, 7})
       cases.push_back({"Noise " + std::to_string(tint) + " into " + std::to_string(dst),
-                       BOTH(s.Noise(dst, tint), ref::Noise(s, dst, tint))});
+                       BOTH(s.Noise(dst, tint, crt::randState), ref::Noise(s, dst, tint))});
   for (int op = 0; op < 3; ++op)
     for (auto [dst, src] : {std::pair{0, 1}, {0, 2}, {1, 6}, {3, 3}}) {
       auto fast = [=](LayerStack& s) {
@@ -195,7 +195,7 @@ TEST(Blend, NoiseDrawsOneNumberPerPixelLastPixelFirst) {
   LayerStack s;
   s.Setup(4, 3, 0);
   crt::srand(1);
-  s.Noise(SLOT_CANVAS, 0x00FF00FF);
+  s.Noise(SLOT_CANVAS, 0x00FF00FF, crt::randState);
   const uint32_t after = crt::randState;
   crt::srand(1);
   for (int k = 11; k >= 0; --k) {
@@ -239,12 +239,13 @@ TEST(Blend, MismatchedSizesStayInsideTheBuffers) {
     }
   s.AddRect(tiny, -100, -100, 1 << 30, 1 << 30, 0x010101);
   s.AddRect(sprite, 2147483600, 5, 100, 100, 0x010101);
-  s.SprinkleColumn(sprite, -36, 0, 64);
-  s.SprinkleColumn(tiny, 0, 0, 64);
-  s.SprinkleColumn(sprite, 2, 0, 0);
+  s.SprinkleColumn(sprite, -36, 0, 64, 0.0f, crt::randState);
+  s.SprinkleColumn(tiny, 0, 0, 64, 0.0f, crt::randState);
+  s.SprinkleColumn(sprite, 2, 0, 0, 0.0f, crt::randState);
   s.AddBlank(700, 3, 0);
-  s.SinePlasma(s.count - 1, 0.0f);
-  s.SinePlasma(tiny, 0.0f);
+  PlasmaPhases phases;
+  s.SinePlasma(s.count - 1, 0.0f, phases);
+  s.SinePlasma(tiny, 0.0f, phases);
   // The 1x1 image's single pixel was written by the plasma: rows + columns of a 1x1 image.
   const uint32_t v = s.plasmaRows[0] + s.plasmaColumns[0];
   EXPECT_EQ(s.Pixels(tiny)[0], (v << 16) | (v << 8) | v);

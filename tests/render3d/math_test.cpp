@@ -77,14 +77,6 @@ TEST(Matrix4, ProductsAndTransforms) {
   odd.m[15] = 0;
   const Vector3 p(4, 5, 6);
   ExpectNear(odd.TransformPoint(p), 5, 7, 9, "translation, fourth column ignored");
-
-  // A corner normal is moved by the translation like a point, and keeps its vertex index.
-  CornerNormal c;
-  c.normal = Vector3(0, 0, 1);
-  c.vertexIndex = 42;
-  const CornerNormal moved = t.TransformCornerNormal(c);
-  ExpectNear(moved.normal, 1, 2, 4, "corner normal");
-  EXPECT_EQ(moved.vertexIndex, 42);
 }
 
 TEST(Object3DTransform, CallsAppendTransformsInOrder) {

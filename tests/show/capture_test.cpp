@@ -18,11 +18,11 @@
 #include <thread>
 
 #include "app/manifest.h"
+#include "app/runner/fnv1a.h"
+#include "app/runner/show_schedule.h"
 #include "assets/picture_loader.h"
 #include "content/built_content.h"
 #include "show/show_support.h"
-#include "tools/fnv1a.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

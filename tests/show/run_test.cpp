@@ -14,12 +14,12 @@
 #include <sstream>
 
 #include "app/manifest.h"
+#include "app/runner/headless_show.h"
 #include "app/show.h"
 #include "assets/pak_archive.h"
 #include "content/built_content.h"
 #include "platform/crt_rand.h"
 #include "show/show_support.h"
-#include "tools/headless_show.h"
 
 namespace {
 
@@ -296,8 +296,11 @@ pid_t StartUpHeldAfter(const path& dir, int holdAfter) {
       if (write(holdReadyFd, "x", 1) != 1) _exit(125);
       for (;;) pause();
     };
-    UseHeadlessPlatform(60);
-    StartUp(0);
+    RunOptions headless;
+    headless.headless = true;
+    UsePlatform(headless);
+    ShowState show;
+    StartUp(show, 0);
     _exit(124);  // start-up ended without reaching the hold
   }
   close(ready[1]);

@@ -5,36 +5,40 @@
 #include "app/demo_clock.h"
 #include "app/show.h"
 #include "assets/music_player.h"
-#include "platform/crt_rand.h"
 #include "show/show_support.h"
-#include "tools/headless_show.h"
 
-const StartedShow& StartShowOnce() {
-  static StartedShow* started = nullptr;
+namespace {
+StartedShow* started = nullptr;
+}  // namespace
+
+StartedShow& StartShowOnce() {
   if (started) return *started;
   started = new StartedShow;
-  UseHeadlessPlatform(60);
+  RunOptions headless;
+  headless.headless = true;
+  UsePlatform(headless);
 
   showtest::ScratchDir folder("startup");
   folder.LinkContent();
   const showtest::fs::path back = showtest::fs::current_path();
   showtest::fs::current_path(folder.path);
-  started->randStateBefore = crt::randState;
-  StartUp(0);
+  StartUp(started->show, 0);
   started->leftOnDisk = folder.Listing();
   showtest::fs::current_path(back);
   music.Play();
   return *started;
 }
 
+ShowState& Show() { return started->show; }
+
 void Compose(float t) {
-  DemoClock::time = t;
-  ComposeFrame(t);
+  Show().clock.time = t;
+  ComposeFrame(Show(), t);
 }
 
 std::vector<bool> StarColumns(float t) {
   std::vector<bool> columns(320, false);
-  for (const Star& s : stars) {
+  for (const Star& s : Show().stars) {
     const int m = static_cast<int>(static_cast<double>(t) * s.speed * -40);
     const int column = (s.x - m) % 320;
     columns[column < 0 ? 320 + column : column] = true;

@@ -6,14 +6,18 @@
 #include <string>
 #include <vector>
 
+#include "app/show_state.h"
+
 struct StartedShow {
-  uint32_t randStateBefore = 0;         // the generator's state when start-up began
+  ShowState show;                       // the tests' show
   std::vector<std::string> leftOnDisk;  // the start-up folder's content after start-up
 };
 
 // Runs StartUp in a scratch folder holding the content, then starts the music (the clock and
 // the loading phase are left to the tests). Only call it when the content is built.
-const StartedShow& StartShowOnce();
+StartedShow& StartShowOnce();
+// The started show's state (StartShowOnce must have run).
+ShowState& Show();
 
 // Composes the canvas for time t as the main loop does (the clock reads t too).
 void Compose(float t);

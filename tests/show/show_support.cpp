@@ -1,5 +1,7 @@
 #include "show/show_support.h"
 
+#include "show/show_state.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -127,9 +129,9 @@ void Trace::Clear() {
 
 void Trace::Start() {
   Clear();
-  workStack.trace = Record;
+  Show().workStack.trace = Record;
 }
 
-void Trace::Stop() { workStack.trace = nullptr; }
+void Trace::Stop() { Show().workStack.trace = nullptr; }
 
 }  // namespace showtest

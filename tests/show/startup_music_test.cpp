@@ -22,17 +22,18 @@ namespace {
 // file in the pack decodes, words drawn additively.
 TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
   SKIP_WITHOUT_CONTENT();
-  const StartedShow& show = StartShowOnce();
-  EXPECT_EQ(show.leftOnDisk, (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
+  const StartedShow& started = StartShowOnce();
+  const ShowState& show = started.show;
+  EXPECT_EQ(started.leftOnDisk, (std::vector<std::string>{PACK_PATH, MUSIC_PATH}));
 
   std::vector<PackEntry> entries;
   ASSERT_TRUE(ParsePack(ReadBytes(showtest::ContentDir() + "/" + PACK_PATH), &entries));
   ManifestEntry manifest[MANIFEST_SIZE];
   char wordPaths[WORD_COUNT][64];
   BuildManifest(manifest, wordPaths);
-  ASSERT_EQ(workStack.count, MANIFEST_SIZE);
+  ASSERT_EQ(show.workStack.count, MANIFEST_SIZE);
   for (int i = 0; i < MANIFEST_SIZE; ++i) {
-    Image* image = workStack.Resolve(i);
+    const Image* image = show.workStack.items[i];
     if (manifest[i].path == nullptr) {
       EXPECT_EQ(image->width, 320) << i;
       EXPECT_EQ(image->height, 200) << i;
@@ -63,7 +64,7 @@ TEST(StartUp, RemovesTheUnpackedFilesAndKeepsEveryImageAtItsIndex) {
     for (int i = 0; i < list.count; ++i, ++image)
       EXPECT_EQ(manifest[image].path, "data/" + std::string(list.words[i]) + ".png") << image;
   EXPECT_EQ(image, IMAGE_FAREWELL);
-  EXPECT_GT(spiky.faceCount, 0) << "the mesh stays loaded";
+  EXPECT_GT(show.spiky.faceCount, 0) << "the mesh stays loaded";
 }
 
 // From MUSIC_FADE_START (53.5 s) the volume falls a step every 0.12 s (100 - trunc((t - start) *

@@ -50,7 +50,7 @@ class Timeline : public ::testing::Test {
     Trace::Stop();
   }
 
-  static const uint32_t* Canvas() { return workStack.Pixels(C); }
+  static const uint32_t* Canvas() { return Show().workStack.Pixels(C); }
 };
 
 // Step 19 whitens the whole canvas (amount 255 gives 0xFEFEFE; the title added on top only
@@ -217,8 +217,8 @@ TEST_F(Timeline, BlackWithOnlyTheClosingPicturesAndStars) {
   reference.Setup(320, 200, 0);
   reference.AddBlank(320, 200, 0);
   reference.AddBlank(320, 200, 0);
-  std::copy_n(workStack.Pixels(IMAGE_FACTS), 320 * 200, reference.Pixels(0));
-  std::copy_n(workStack.Pixels(IMAGE_CREDITS), 320 * 200, reference.Pixels(1));
+  std::copy_n(Show().workStack.Pixels(IMAGE_FACTS), 320 * 200, reference.Pixels(0));
+  std::copy_n(Show().workStack.Pixels(IMAGE_CREDITS), 320 * 200, reference.Pixels(1));
   int dotted = 0;
   for (double after : {0.0, 1.0, 2.0, 3.7, 5.4}) {
     const float t = At(BLACK_START + after);
@@ -282,14 +282,16 @@ TEST_F(Timeline, FadesToBlackReaching255BeforeTheEnd) {
 struct WordGroupCase {
   int firstImage, words;
   float start, spacing;
-  const WordOffset* offsets;
+  const WordOffset* (*offsets)();  // the group's table in the started show
 };
+const WordOffset* Offsets1() { return Show().wordOffsets1; }
+const WordOffset* Offsets2() { return Show().wordOffsets2; }
+const WordOffset* Offsets4() { return Show().wordOffsets4; }
 const WordGroupCase GROUPS[] = {
-    {WORD_GROUP_1_FIRST, static_cast<int>(std::size(WORD_GROUP_1)), static_cast<float>(WORDS), 0.4f, wordOffsets1},
-    {WORD_GROUP_2_FIRST, static_cast<int>(std::size(WORD_GROUP_2)), static_cast<float>(SECOND_WORDS), 0.4f,
-     wordOffsets2},
+    {WORD_GROUP_1_FIRST, static_cast<int>(std::size(WORD_GROUP_1)), static_cast<float>(WORDS), 0.4f, Offsets1},
+    {WORD_GROUP_2_FIRST, static_cast<int>(std::size(WORD_GROUP_2)), static_cast<float>(SECOND_WORDS), 0.4f, Offsets2},
     {WORD_GROUP_4_FIRST, static_cast<int>(std::size(WORD_GROUP_4)), static_cast<float>(CUE_TIMES[CUE_THIRD_WORDS]),
-     0.42f, wordOffsets4}};
+     0.42f, Offsets4}};
 constexpr int THIRD_GROUP_END = WORD_GROUP_3_FIRST + static_cast<int>(std::size(WORD_GROUP_3));
 
 // Each word is drawn from its start time on (start + i * spacing in single precision), at the
@@ -310,8 +312,8 @@ TEST_F(Timeline, WordsStartAtTheirTimes) {
         }
         ASSERT_TRUE(call != Trace::sprites.end()) << "image " << image << " not drawn at " << start;
         EXPECT_EQ(call->dst, C);
-        EXPECT_EQ(call->cx, 160 + g.offsets[i].dx) << "image " << image;
-        EXPECT_EQ(call->cy, 100 + g.offsets[i].dy) << "image " << image;
+        EXPECT_EQ(call->cx, 160 + g.offsets()[i].dx) << "image " << image;
+        EXPECT_EQ(call->cy, 100 + g.offsets()[i].dy) << "image " << image;
         EXPECT_EQ(call->scale, 10.0f) << "image " << image;
         EXPECT_EQ(call->level, 255);
       }
@@ -346,14 +348,14 @@ TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
   const float start = static_cast<float>(WORDS);
   float t = start + 0.2f;
   while (10.0f - (t - start) * 50.0f >= 0.0f) t = std::nextafter(t, INFINITY);
-  workStack.Clear(C, 0);
-  DemoClock::time = t;
-  BlockWordsAndStars(t);
+  Show().workStack.Clear(C, 0);
+  Show().clock.time = t;
+  BlockWordsAndStars(Show(), t);
   const int first = WORD_GROUP_1_FIRST;
-  const int w = workStack.Width(first), h = workStack.Height(first);
-  const int left = static_cast<int>(160 + wordOffsets1[0].dx - w * 0.5);
-  const int top = static_cast<int>(100 + wordOffsets1[0].dy - h * 0.5);
-  const uint32_t* word = workStack.Pixels(first);
+  const int w = Show().workStack.Width(first), h = Show().workStack.Height(first);
+  const int left = static_cast<int>(160 + Show().wordOffsets1[0].dx - w * 0.5);
+  const int top = static_cast<int>(100 + Show().wordOffsets1[0].dy - h * 0.5);
+  const uint32_t* word = Show().workStack.Pixels(first);
   const std::vector<bool> starColumn = StarColumns(t);
   int lit = 0;
   for (int y = 0; y < 200; ++y)
@@ -372,19 +374,19 @@ TEST_F(Timeline, FirstWordAppearsAtItsPlace) {
 // outside the ball's cue..the competitions' cue.
 TEST_F(Timeline, ObjectAsOutlinesFromItsCueAndFilledASecondLater) {
   auto render = [](float t) {
-    workStack.Clear(C, 0);
-    workStack.Clear(IMAGE_OBJECT, 0);
-    workStack.Clear(IMAGE_TRAIL, 0);
-    DemoClock::time = t;
-    const uint32_t randBefore = crt::randState;
-    Block3D(t);
+    Show().workStack.Clear(C, 0);
+    Show().workStack.Clear(IMAGE_OBJECT, 0);
+    Show().workStack.Clear(IMAGE_TRAIL, 0);
+    Show().clock.time = t;
+    const uint32_t randBefore = Show().randState;
+    Block3D(Show(), t);
     struct {
       int canvasLit, trailLit;
       bool drewRandom;
-    } r{0, 0, crt::randState != randBefore};
+    } r{0, 0, Show().randState != randBefore};
     for (int i = 0; i < 320 * 200; ++i) {
-      r.canvasLit += workStack.Pixels(C)[i] != 0;
-      r.trailLit += workStack.Pixels(IMAGE_TRAIL)[i] != 0;
+      r.canvasLit += Show().workStack.Pixels(C)[i] != 0;
+      r.trailLit += Show().workStack.Pixels(IMAGE_TRAIL)[i] != 0;
     }
     return r;
   };
@@ -394,11 +396,11 @@ TEST_F(Timeline, ObjectAsOutlinesFromItsCueAndFilledASecondLater) {
     EXPECT_EQ(r.trailLit, 0) << t;
     EXPECT_FALSE(r.drewRandom) << "the flicker draws only while the object is shown; t = " << t;
   }
-  spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed the filling
+  Show().spiky.SetRenderMode(1, 0xbfbfbf);  // as start-up left it: the earlier cases passed the filling
   for (float t : {At(BALL), At(BALL + 0.4), Before(BALL_FILLED_TIME)}) {
     const auto r = render(t);
-    EXPECT_EQ(spiky.polygonMode, 0) << t;
-    EXPECT_EQ(spiky.litColour, 0xbfbfbf) << t;
+    EXPECT_EQ(Show().spiky.polygonMode, 0) << t;
+    EXPECT_EQ(Show().spiky.litColour, 0xbfbfbf) << t;
     EXPECT_EQ(r.trailLit, 0) << "outlines go straight into the canvas; t = " << t;
     EXPECT_GT(r.canvasLit, 50) << t;
     EXPECT_TRUE(r.drewRandom);
@@ -409,8 +411,8 @@ TEST_F(Timeline, ObjectAsOutlinesFromItsCueAndFilledASecondLater) {
   int trailLit = 0, canvasLit = 0;
   for (float t : {At(BALL_FILLED_TIME), At(BALL + 3.4), Before(COMPETITIONS)}) {
     const auto r = render(t);
-    EXPECT_EQ(spiky.polygonMode, 1) << t;
-    EXPECT_EQ(spiky.litColour, 0xffffff) << t;
+    EXPECT_EQ(Show().spiky.polygonMode, 1) << t;
+    EXPECT_EQ(Show().spiky.litColour, 0xffffff) << t;
     EXPECT_TRUE(r.drewRandom) << "the object is shown up to the competitions' cue; t = " << t;
     trailLit += r.trailLit;
     canvasLit += r.canvasLit;

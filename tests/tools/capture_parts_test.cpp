@@ -10,10 +10,10 @@
 #include <csignal>
 #include <vector>
 
+#include "app/runner/show_schedule.h"
 #include "tools/capture_options.h"
 #include "tools/ffmpeg_encoder.h"
 #include "tools/frame_convert.h"
-#include "tools/show_schedule.h"
 
 namespace {
 

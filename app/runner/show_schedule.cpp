@@ -1,12 +1,14 @@
-#include "tools/show_schedule.h"
+#include "app/runner/show_schedule.h"
 
 #include <cmath>
 
+#include "app/demo_clock.h"
 #include "app/main_loop.h"
 #include "app/show.h"
 
+// The virtual counter ticks num times a second and a frame advances it den ticks.
 float ClockTime(int64_t frames, FrameRate rate) {
-  return static_cast<float>(static_cast<double>(frames * rate.den) / static_cast<double>(rate.num));
+  return static_cast<float>(DemoClock::Seconds(frames * rate.den, rate.num));
 }
 
 int64_t LoadingFrames(FrameRate rate) {
