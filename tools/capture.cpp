@@ -31,7 +31,7 @@
 #include "tools/capture_signals.h"
 #include "tools/capture_sinks.h"
 #include "tools/contact_sheet.h"
-#include "tools/gentle_frames.h"
+#include "imaging/gentle_frames.h"
 #include "tools/picture_files.h"
 
 namespace {

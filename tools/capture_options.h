@@ -27,7 +27,7 @@ struct CaptureOptions {
   bool noLoading = false;
   bool lossless = false;
   bool force = false;   // replace an existing output file or link
-  bool gentle = false;  // the gentle frames (tools/gentle_frames.h)
+  bool gentle = false;  // the gentle frames (imaging/gentle_frames.h)
   std::string preset;  // x264 preset; empty: the tool's default
   bool help = false, version = false;
 };

@@ -19,8 +19,8 @@
 #include "app/runner/show_schedule.h"
 #include "launch/command_line.h"
 #include "tools/contact_sheet.h"
-#include "tools/flash_measure.h"
-#include "tools/gentle_frames.h"
+#include "imaging/flash_measure.h"
+#include "imaging/gentle_frames.h"
 #include "tools/picture_files.h"
 
 namespace {

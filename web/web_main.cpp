@@ -32,7 +32,7 @@
 #include "platform/counter.h"
 #include "platform/ddraw.h"
 #include "platform/frame_fit.h"
-#include "tools/gentle_frames.h"
+#include "imaging/gentle_frames.h"
 #include "web/pixel_hash.h"
 
 void WebAudioWait(uint32_t milliseconds);  // bass_web.cpp
@@ -202,7 +202,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int WebFrame(double budgetMilliseconds) {
 
 // The gentle frames on (1) or off (0); the page calls it before the start or at any time. On,
 // every frame presented from then on is softened where it flashes beyond three a second
-// (tools/gentle_frames.h), the fixed-step test mode's frames included.
+// (imaging/gentle_frames.h), the fixed-step test mode's frames included.
 extern "C" EMSCRIPTEN_KEEPALIVE void WebSetGentle(int on) {
   if (!on) {
     delete gentle;

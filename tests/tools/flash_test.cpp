@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "tools/flash_measure.h"
-#include "tools/gentle_frames.h"
+#include "imaging/flash_measure.h"
+#include "imaging/gentle_frames.h"
 
 namespace {
 

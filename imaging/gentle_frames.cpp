@@ -1,4 +1,4 @@
-#include "tools/gentle_frames.h"
+#include "imaging/gentle_frames.h"
 
 #include <algorithm>
 #include <cmath>

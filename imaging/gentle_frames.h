@@ -19,7 +19,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/flash_measure.h"
+#include "imaging/flash_measure.h"
 
 class GentleFrames {
  public:

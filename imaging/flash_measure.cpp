@@ -1,4 +1,4 @@
-#include "tools/flash_measure.h"
+#include "imaging/flash_measure.h"
 
 #include <algorithm>
 #include <cmath>
