@@ -89,9 +89,12 @@ bool StartVideo() {
   const bool named = asked != nullptr && *asked != '\0';
   if (!named) SDL_SetHint(SDL_HINT_VIDEODRIVER, DriversWithADisplay().c_str());
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    lastError = named ? std::string(SDL_GetError())
-                      : "there is no display; for a video of the show instead: "
-                        "cd build/show && ./capture show.mp4";
+    // SDL's reason comes along: a display that is there but refuses (too many clients, no
+    // authority) reads differently from none at all.
+    const std::string reason = SDL_GetError();
+    lastError = named ? reason
+                      : "there is no display" + (reason.empty() ? std::string() : " (" + reason + ")") +
+                            "; for a video of the show instead: cd build/show && ./capture show.mp4";
     return false;
   }
   return true;

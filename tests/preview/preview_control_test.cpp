@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "app/show_constants.h"
+
 namespace {
 
 using C = PreviewCommand;
 
 // 90 s at 60 frames a second: frames 0 .. 5399.
 constexpr int64_t LAST = 5399;
+
+// The frame of a named cue, so that the cases follow a cue moved in the show's constants.
+int64_t CueFrame(Cue cue) { return PreviewFrameAt(CUE_TIMES[cue], LAST); }
 
 TEST(PreviewControl, KeysMoveToTheFramesOfTheirTimes) {
   struct Case {
@@ -22,9 +27,9 @@ TEST(PreviewControl, KeysMoveToTheFramesOfTheirTimes) {
       {30, VK_LEFT, false, 0},        {LAST - 10, VK_RIGHT, false, LAST},
       {600, VK_HOME, false, 0},       {600, ',', false, 599},
       {600, '.', false, 601},                 {0, ',', false, 0},
-      {600, 'C', false, 636},  // 10 s: the ball at 10.6 s
-      {636, 'C', false, 996},  // on a cue: the next one (16.6 s)
-      {636, 'C', true, 318},   // on a cue: the one before (5.3 s)
+      {CueFrame(CUE_BALL) - 36, 'C', false, CueFrame(CUE_BALL)},  // before the ball: the ball
+      {CueFrame(CUE_BALL), 'C', false, CueFrame(CUE_COMPETITIONS)},  // on a cue: the next one
+      {CueFrame(CUE_BALL), 'C', true, CueFrame(CUE_WORDS)},          // on a cue: the one before
       {100, 'C', true, 0},     // before the first cue: the start
       {5000, 'C', false, 5000},  // after the last cue: stays
   };
@@ -132,9 +137,9 @@ TEST(PreviewControl, TimesAndCues) {
   EXPECT_EQ(PreviewFrameAt(10.6, LAST), 636);
   EXPECT_EQ(PreviewFrameAt(-1, LAST), 0);
   EXPECT_EQ(PreviewFrameAt(95, LAST), LAST);
-  EXPECT_EQ(CueAt(317), -1);
-  EXPECT_STREQ(CueName(CueAt(317)), "title");
-  EXPECT_STREQ(CueName(CueAt(318)), "words");
+  EXPECT_EQ(CueAt(CueFrame(CUE_WORDS) - 1), -1);
+  EXPECT_STREQ(CueName(CueAt(CueFrame(CUE_WORDS) - 1)), "title");
+  EXPECT_STREQ(CueName(CueAt(CueFrame(CUE_WORDS))), "words");
   EXPECT_STREQ(CueName(CueAt(LAST)), "closing fade");
   EXPECT_EQ(MainLoopFrames(PREVIEW_RATE) - 1, LAST);
 }

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "app/main_loop.h"
+#include "app/show_constants.h"
 #include "app/runner/fnv1a.h"
 #include "app/runner/headless_show.h"
 #include "app/runner/show_schedule.h"
@@ -72,7 +73,9 @@ TEST(PreviewSeek, EveryFrameReachedThroughSnapshotsIsTheFrameOfARunFromZero) {
   std::set<int64_t> frames;
   for (double t : TIMES) frames.insert(F(t));
   // The frames the step and loop keys reach below.
-  for (int64_t f : {F(10.6), F(10.6) + 1, F(10.6) + 2, F(33.1), F(33.1) - 1, int64_t{600 + 49}, F(5.3), F(57), int64_t{1}}) frames.insert(f);
+  // The cues the keys below go to, by name, so that the test follows a moved cue.
+  const int64_t ball = F(CUE_TIMES[CUE_BALL]), logo = F(CUE_TIMES[CUE_LOGO]), words = F(CUE_TIMES[CUE_WORDS]);
+  for (int64_t f : {ball, ball + 1, ball + 2, logo, logo - 1, int64_t{600 + 49}, words, F(57), int64_t{1}}) frames.insert(f);
   const std::map<int64_t, uint64_t> want = ReferenceHashes(frames);
   ASSERT_EQ(want.size(), frames.size());
 
@@ -106,24 +109,24 @@ TEST(PreviewSeek, EveryFrameReachedThroughSnapshotsIsTheFrameOfARunFromZero) {
   }
 
   // The preview's own keys: cue, step, loop.
-  session.control.frame = F(10);
+  session.control.frame = ball - 36;
   session.Press(C::NEXT_CUE);
-  EXPECT_EQ(Hash(session.Frame()), want.at(F(10.6))) << "C from 10 s";
+  EXPECT_EQ(Hash(session.Frame()), want.at(ball)) << "C from before the ball";
   session.Press(C::FRAME_FORWARD);
   session.Press(C::FRAME_FORWARD);
-  EXPECT_EQ(Hash(session.Frame()), want.at(F(10.6) + 2)) << "two frames on";
+  EXPECT_EQ(Hash(session.Frame()), want.at(ball + 2)) << "two frames on";
   session.Press(C::FRAME_BACK);
-  EXPECT_EQ(Hash(session.Frame()), want.at(F(10.6) + 1)) << "one frame back";
-  session.control.frame = F(33.1);
+  EXPECT_EQ(Hash(session.Frame()), want.at(ball + 1)) << "one frame back";
+  session.control.frame = logo;
   session.Press(C::FRAME_BACK);
-  EXPECT_EQ(Hash(session.Frame()), want.at(F(33.1) - 1)) << "a frame back across a snapshot";
+  EXPECT_EQ(Hash(session.Frame()), want.at(logo - 1)) << "a frame back";
   session.Press(C::PREVIOUS_CUE);
   session.Press(C::PREVIOUS_CUE);
   session.Press(C::PREVIOUS_CUE);
   session.Press(C::PREVIOUS_CUE);
   session.Press(C::PREVIOUS_CUE);
-  EXPECT_EQ(session.control.frame, F(5.3));
-  EXPECT_EQ(Hash(session.Frame()), want.at(F(5.3))) << "Shift+C back to the words";
+  EXPECT_EQ(session.control.frame, words);
+  EXPECT_EQ(Hash(session.Frame()), want.at(words)) << "Shift+C back to the words";
 
   session.control.frame = 600;
   session.Press(C::LOOP_START);
