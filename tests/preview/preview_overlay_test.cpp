@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "app/show_constants.h"
@@ -28,14 +29,19 @@ TEST(PreviewOverlay, NamesTheFramesOperationsAndCountsTheWords) {
 
 TEST(PreviewOverlay, LinesSayTimeFrameCueAndLoopAndStayInTheBars) {
   PreviewControl control(5399);
-  control.frame = 640;
+  // Four frames into the ball's cue, wherever the show's constants put it.
+  control.frame = PreviewFrameAt(CUE_TIMES[CUE_BALL], 5399) + 4;
   control.paused = true;
   control.loopStart = 600;
   std::vector<LayerCall> many(40, Call(OP_BLUR_COLUMNS, {-1, -1, 320, 200, 31}));
   const std::vector<std::string> lines = OverlayLines(control, many);
   ASSERT_GE(lines.size(), 5u);  // the steps wrap onto more than one line
-  EXPECT_EQ(lines[0], "10.667 s  frame 640 of 5399  1x paused");
-  EXPECT_EQ(lines[1], "cue: ball (from 10.600 s)");
+  char first[80], second[80];
+  std::snprintf(first, sizeof first, "%.3f s  frame %lld of 5399  1x paused", control.frame / 60.0,
+                static_cast<long long>(control.frame));
+  std::snprintf(second, sizeof second, "cue: ball (from %.3f s)", CUE_TIMES[CUE_BALL]);
+  EXPECT_EQ(lines[0], first);
+  EXPECT_EQ(lines[1], second);
   EXPECT_EQ(lines[2], "loop: 10.000 s to unset (needs an end after its start)");
   for (const std::string& line : lines) EXPECT_LE(line.size(), 79u) << line;
 
