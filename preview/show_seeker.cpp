@@ -59,9 +59,13 @@ int64_t ShowSeeker::GoTo(int64_t k) {
   // The nearest snapshot at or before k; running on is better when the show already stands
   // between it and k.
   int64_t index = k / SNAPSHOT_SPACING;
-  while (!snapshots_[static_cast<size_t>(index)].held) --index;
-  const int64_t from = index * SNAPSHOT_SPACING;
-  if (!(next_ <= k && next_ >= from)) Restore(snapshots_[static_cast<size_t>(index)].snapshot, from);
+  while (index >= 0 && !snapshots_[static_cast<size_t>(index)].held) --index;
+  // None held yet: the show has not stepped since it started (the first step takes frame 0's
+  // snapshot), so it stands at frame 0 and runs on from there.
+  if (index >= 0) {
+    const int64_t from = index * SNAPSHOT_SPACING;
+    if (!(next_ <= k && next_ >= from)) Restore(snapshots_[static_cast<size_t>(index)].snapshot, from);
+  }
   int64_t run = 0;
   while (next_ <= k) {
     Step(next_ == k);
