@@ -152,7 +152,7 @@ bool MainLoopStep(ShowState& show, const FrameSteps& steps) {
   DoubleCanvas(canvas, frame, show.canvasTop, show.doublingPhase);
   PresentFrame(frame, FRAME_WIDTH, FRAME_HEIGHT);
   if (TakeQuitRequest()) show.quit = 1;
-  if (steps.presented) steps.presented(t);
+  if (steps.presented && *steps.presented) (*steps.presented)(t);
   return !show.quit;
 }
 

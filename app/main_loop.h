@@ -19,7 +19,7 @@ constexpr int CANVAS_HEIGHT = 200;
 struct FrameSteps {
   void (*compose)(ShowState& show, float t);
   void (*volumeStep)(float t);
-  std::function<void(float t)> presented;
+  const std::function<void(float t)>* presented;  // the caller's hook, or null; may be empty
 };
 
 void RunMainLoop(ShowState& show, const FrameSteps& steps);

@@ -7,15 +7,26 @@
 
 namespace {
 
-// The images a frame may change: the frame, the canvas, and the blank work images (the
-// manifest's entries without a file).
+// The manifest's entries without a file: the blank work images. The manifest is fixed, so
+// they are worked out once, not at every snapshot.
+const std::vector<int>& BlankImages() {
+  static const std::vector<int> blanks = [] {
+    ManifestEntry manifest[MANIFEST_SIZE];
+    char wordPaths[WORD_COUNT][64];
+    BuildManifest(manifest, wordPaths);
+    std::vector<int> indices;
+    for (int i = 0; i < MANIFEST_SIZE; ++i)
+      if (manifest[i].path == nullptr) indices.push_back(i);
+    return indices;
+  }();
+  return blanks;
+}
+
+// The images a frame may change: the frame, the canvas, and the blank work images.
 std::vector<const Image*> ChangingImages(const ShowState& show) {
   std::vector<const Image*> images{&show.screenStack.canvas, &show.workStack.canvas};
-  ManifestEntry manifest[MANIFEST_SIZE];
-  char wordPaths[WORD_COUNT][64];
-  BuildManifest(manifest, wordPaths);
-  for (int i = 0; i < MANIFEST_SIZE && i < show.workStack.count; ++i)
-    if (manifest[i].path == nullptr) images.push_back(show.workStack.items[static_cast<size_t>(i)]);
+  for (int i : BlankImages())
+    if (i < show.workStack.count) images.push_back(show.workStack.items[static_cast<size_t>(i)]);
   return images;
 }
 

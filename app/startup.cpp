@@ -139,14 +139,10 @@ ShowStep RunShowStep(ShowState& show, const RunOptions& options) {
       show.clock.Start();  // the show's time runs from the music's start
       show.step = show.quit ? ShowStep::END_SEQUENCE : ShowStep::MAIN_LOOP;
       break;
-    case ShowStep::MAIN_LOOP: {
-      // The hook by reference: no copy of it per frame.
-      const std::function<void(float)>& presented = options.hooks.presented;
-      const FrameSteps steps{ComposeFrame, MusicVolumeStep,
-                             presented ? std::function<void(float)>(std::cref(presented)) : nullptr};
-      if (!MainLoopStep(show, steps)) show.step = ShowStep::END_SEQUENCE;
+    case ShowStep::MAIN_LOOP:
+      if (!MainLoopStep(show, {ComposeFrame, MusicVolumeStep, &options.hooks.presented}))
+        show.step = ShowStep::END_SEQUENCE;
       break;
-    }
     case ShowStep::END_SEQUENCE:
       EndSequence(options.hooks.wait);
       show.step = ShowStep::DONE;

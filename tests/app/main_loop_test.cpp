@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <vector>
 
 #include "app/demo_clock.h"
@@ -170,6 +172,7 @@ void RecordPresented(float t) {
   record->phases.push_back(show.doublingPhase);
   CounterAdvance(stepTicks);
 }
+const std::function<void(float)> PRESENTED = RecordPresented;
 
 TEST_F(FrameTest, RunsUntilNinetySecondsWithoutShowingTheLastFrame) {
   LoopRecord r;
@@ -177,7 +180,7 @@ TEST_F(FrameTest, RunsUntilNinetySecondsWithoutShowingTheLastFrame) {
   CounterUseVirtual(1000);
   stepTicks = 250;  // 4 frames per second
   show.clock.Start();
-  RunMainLoop(show, {RecordCompose, nullptr, RecordPresented});
+  RunMainLoop(show, {RecordCompose, nullptr, &PRESENTED});
   CounterUseReal();
   ASSERT_FALSE(r.presented.empty());
   EXPECT_EQ(r.composed.back(), 90.0f);  // composed ...
@@ -199,7 +202,7 @@ TEST_F(FrameTest, EscapeLetsTheCurrentFrameFinish) {
   CounterUseVirtual(1000);
   stepTicks = 20;
   show.clock.Start();
-  RunMainLoop(show, {RecordCompose, nullptr, RecordPresented});
+  RunMainLoop(show, {RecordCompose, nullptr, &PRESENTED});
   CounterUseReal();
   EXPECT_EQ(show.quit, 1);  // the window's request moved into the show
   EXPECT_EQ(quitRequested, 0);
@@ -218,7 +221,7 @@ TEST_F(FrameTest, VolumeStepRunsAfterTheEndTest) {
   CounterUseVirtual(1);
   stepTicks = 45;
   show.clock.Start();
-  RunMainLoop(show, {nullptr, VolumeRecorder, RecordPresented});
+  RunMainLoop(show, {nullptr, VolumeRecorder, &PRESENTED});
   CounterUseReal();
   // times 0 and 45 get a volume step; 90 ends the loop before it
   EXPECT_EQ(r.composed, (std::vector<float>{-0.0f, -45.0f}));
