@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
   Clock::time_point last = Clock::now();
   int64_t reported = -1;
   int64_t drawn = -1;
+  std::vector<std::string> drawnLines;  // the overlay's lines on screen (none without it)
   Clock::time_point lastDrawn = last;
   for (;;) {
     MSG msg;
@@ -154,14 +155,17 @@ int main(int argc, char** argv) {
     // What is on screen: the frame, with or without the overlay (and its lines' state).
     const int64_t state = (control.frame * 2 + (control.overlay ? 1 : 0)) * 8 + (control.paused ? 4 : 0) +
                           (control.loopOn ? 2 : 0) + (control.LoopValid() ? 1 : 0);
-    // Redrawn when it changes, and at least every 50 ms: a resized or uncovered window
-    // gets its picture back without a message for it.
-    if (state != drawn || control.overlay || now - lastDrawn > std::chrono::milliseconds(50)) {
+    const std::vector<std::string> lines =
+        control.overlay ? OverlayLines(control, session.Seeker().Calls()) : std::vector<std::string>();
+    // Redrawn when it or the overlay's text changes, and at least every 50 ms: a resized or
+    // uncovered window gets its picture back without a message for it.
+    if (state != drawn || lines != drawnLines || now - lastDrawn > std::chrono::milliseconds(50)) {
       lastDrawn = now;
       std::memcpy(shown.data(), session.Frame(), shown.size() * 4);
-      if (control.overlay) DrawOverlay(shown.data(), OverlayLines(control, session.Seeker().Calls()));
+      if (control.overlay) DrawOverlay(shown.data(), lines);
       screen.Show(shown.data());
       drawn = state;
+      drawnLines = lines;
       // Where a pause, seek or step has left the preview, for whoever watches the terminal.
       if (control.paused && reported != drawn) {
         std::printf("preview: showing %.3f s (frame %lld)%s\n", static_cast<double>(control.Time()),
