@@ -222,8 +222,7 @@ class FolderSink : public FrameSink {
   bool Write(const uint32_t* frame, const int16_t* audio, int64_t samples, std::string* error) override {
     if (!begun_ && !Begin(error)) return Failed();
     OutputPicture(frame, o_, scaled_.data());
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(frames_));
+    const std::string name = FramePictureName(frames_);
     // zlib level 1: a frame folder is for further work, not for keeping; it writes about 3x
     // faster than the default and the files are about a fifth larger.
     if (!WritePng(folder_ + name, scaled_.data(), o_.width, o_.height, 1, error)) return Failed();
@@ -238,12 +237,8 @@ class FolderSink : public FrameSink {
     if (keep) Failed();
     std::string ignored;
     (void)sound_.Close(&ignored);  // the files are removed next: a failed close changes nothing
-    for (int64_t i = 0; i < frames_; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(i));
-      unlink((folder_ + name).c_str());
-    }
-    unlink((folder_ + "/sound.wav").c_str());
+    for (int64_t i = 0; i < frames_; ++i) unlink((folder_ + FramePictureName(i)).c_str());
+    unlink((folder_ + FRAME_FOLDER_SOUND).c_str());
     if (created_) rmdir(folder_.c_str());
     return !keep;
   }
@@ -266,7 +261,7 @@ class FolderSink : public FrameSink {
     }
     begun_ = true;
     scaled_.resize(static_cast<size_t>(o_.width) * o_.height);
-    return sound_.Open(folder_ + "/sound.wav", error);
+    return sound_.Open(folder_ + FRAME_FOLDER_SOUND, error);
   }
 
   const CaptureOptions& o_;

@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+// A frame folder (capture FOLDER/): frame k's picture, "/frame_000000.png" on, and the sound
+// beside the frames, each as a path from the folder ("/" first). capture writes them and the
+// analysis tool reads them.
+inline std::string FramePictureName(int64_t k) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(k));
+  return name;
+}
+constexpr char FRAME_FOLDER_SOUND[] = "/sound.wav";
+
 // Writes pixels (0x00RRGGBB, top row first) as an 8-bit RGB PNG. level is zlib's, 1 (fast,
 // for runs of frames) to 9. The file is written under a temporary name beside path and renamed
 // into place, so a failed or interrupted write leaves no partial picture. False with *error.

@@ -26,6 +26,7 @@
 #include "launch/command_line.h"
 #include "app/runner/headless_show.h"
 #include "tools/fact_readability.h"
+#include "tools/picture_files.h"
 #include "tools/show_measures.h"
 #include "app/runner/show_schedule.h"
 
@@ -99,7 +100,7 @@ bool ReadCapture(const std::string& folder, int fps, double from, std::vector<fl
   const FrameRate rate{fps, 1};
   const int64_t first = FrameAtTime(from, rate);
   std::vector<uint8_t> wav;
-  if (!ReadPictureFile((folder + "/sound.wav").c_str(), &wav, error)) return false;
+  if (!ReadPictureFile((folder + FRAME_FOLDER_SOUND).c_str(), &wav, error)) return false;
   // The chunks after the 12-byte RIFF header; the samples are the "data" chunk's.
   size_t at = 12, dataAt = 0, dataSize = 0;
   while (at + 8 <= wav.size()) {
@@ -112,7 +113,7 @@ bool ReadCapture(const std::string& folder, int fps, double from, std::vector<fl
     at += 8 + size + (size & 1);
   }
   if (dataAt == 0) {
-    *error = folder + "/sound.wav: no sound data";
+    *error = folder + FRAME_FOLDER_SOUND + ": no sound data";
     return false;
   }
   const int64_t shift = SamplesBefore(LoadingFrames(rate), rate) - SamplesBefore(first, rate);
@@ -124,8 +125,7 @@ bool ReadCapture(const std::string& folder, int fps, double from, std::vector<fl
   }
   std::vector<uint32_t> previous;
   for (int64_t k = 0;; ++k) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%06lld.png", static_cast<long long>(k));
+    const std::string name = FramePictureName(k);
     std::vector<uint8_t> bytes;
     std::string ignored;
     if (!ReadPictureFile((folder + name).c_str(), &bytes, &ignored)) break;
