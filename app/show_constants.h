@@ -22,6 +22,10 @@ enum Cue {
   CUE_COUNT
 };
 constexpr double CUE_TIMES[CUE_COUNT] = {5.3, 10.6, 16.6, 22.2, 27.5, 33.1, 44.5, 49.3, 52.5};
+// The cues' names as the tools print them (the preview's overlay, the analysis tool).
+constexpr const char* CUE_NAMES[] = {"words", "ball",  "competitions", "second words", "third words",
+                                     "logo",  "facts", "last flash",   "closing fade"};
+static_assert(sizeof CUE_NAMES / sizeof CUE_NAMES[0] == CUE_COUNT, "a name for every cue");
 
 // The brightest moment: the white double flash peaks here (with the solarize before it).
 constexpr double WHITE_FLASH_TIME = 22.0;

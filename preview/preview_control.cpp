@@ -8,10 +8,6 @@ namespace {
 
 using C = PreviewCommand;
 
-constexpr const char* CUE_NAMES[] = {"words",       "ball", "competitions", "second words", "third words",
-                                     "logo",        "facts", "last flash",  "closing fade"};
-static_assert(sizeof CUE_NAMES / sizeof CUE_NAMES[0] == CUE_COUNT, "a name for every cue");
-
 int64_t CueFrame(int cue) { return std::llround(CUE_TIMES[cue] * PREVIEW_RATE.PerSecond()); }
 
 }  // namespace

@@ -16,11 +16,9 @@ SoundOnsets AnalyseSound(const std::vector<float>& mono, long rate) {
 }
 
 std::vector<HitMoment> HitMoments() {
-  static const char* const NAMES[CUE_COUNT] = {"words",      "ball", "competitions", "second words", "third words",
-                                               "logo",       "facts", "last flash",  "closing fade"};
   std::vector<HitMoment> moments;
   for (int c = 0; c < CUE_COUNT; ++c) {
-    moments.push_back({CUE_TIMES[c], NAMES[c], std::fabs(CUE_TIMES[c] - WHITE_FLASH_TIME) >= 0.5});
+    moments.push_back({CUE_TIMES[c], CUE_NAMES[c], std::fabs(CUE_TIMES[c] - WHITE_FLASH_TIME) >= 0.5});
     if (c + 1 < CUE_COUNT && CUE_TIMES[c] < WHITE_FLASH_TIME && WHITE_FLASH_TIME < CUE_TIMES[c + 1])
       moments.push_back({WHITE_FLASH_TIME, "white flash", true});
   }
