@@ -512,6 +512,155 @@ void RadialPass(uint32_t* P, int W, int H, int x0, int y0, int x1, int y1, int64
   }
 }
 
+// The show's strengths, -1 >= r >= -65536 in 16.16, with the centre at column and row 2 or
+// more: every sample then lies inside and is one already final or not yet written by every
+// order that visits rows and columns from the centre outward, which lets rows overlap.
+//
+// Walking a pass, the xi-th pixel of a row (x = x0 + xstep * xi) samples column
+// sx = x - ((x0 - x) * r >> 16): with |r| <= 65536 that is x0 + xstep * (xi - k) for some
+// 0 <= k <= xi (toward the centre, never past it), and column sx - 1 is that step's
+// neighbour, one step nearer (to the right: xi - k - 1, at -1 the other half's column x0 - 1,
+// which this pass never writes) or one farther (to the left: xi - k + 1, farther than xi only
+// when k = 0, where t = 0 and so fx = 0). Rows likewise: rows sy and sy - 1 lie at walk steps
+// <= yi, except when u = 0 (the pass's first row), where fy = 0. A weight of 0 takes the
+// other sample's value exactly (Lerp(A, B, 0) = A), so a sample one step ahead of the walk
+// never shows. Hence the pixel (xi, yi) depends only on pixels at steps (<= xi, <= yi): rows
+// walked side by side give the same pixels as long as each later row trails the one before
+// it by at least a column. Each row's own chain (a pixel reads the one written just before
+// it) is then one of several in flight instead of the whole pass.
+//
+// Below: each row keeps its sampled row pointer and fy; columns share a table of sx and fx.
+
+// Rows trail one another by a column; a step of the loop does one pixel of each. With the
+// SSE2 sample one 320x200 call took 167 us with 4 rows, 115 with 8 and 117 with 16 (the
+// pixel-by-pixel passes: 390), so 8.
+constexpr int RADIAL_ROWS = 8;
+
+template <int XSTEP, int K, typename Sample>
+void RadialRows(uint32_t* P, int W, int x0, int xcount, const int* sxs, const int* ys, const int* sys,
+                const uint32_t* fys, const Sample& sample) {
+  const uint32_t* src[K];
+  uint32_t* out[K];
+  typename Sample::Weight wy[K];
+  for (int k = 0; k < K; ++k) {
+    src[k] = P + sys[k] * W;
+    out[k] = P + ys[k] * W + x0;
+    wy[k] = sample.RowWeight(fys[k]);
+  }
+  const int spread = K - 1;
+  for (int j = 0; j < xcount + spread; ++j) {
+    if (j >= spread && j < xcount) {
+      for (int k = 0; k < K; ++k) {
+        const int xi = j - k;
+        out[k][XSTEP * xi] = sample(src[k] + sxs[xi], xi, wy[k]);
+      }
+    } else {
+      for (int k = 0; k < K; ++k) {
+        const int xi = j - k;
+        if (xi >= 0 && xi < xcount) out[k][XSTEP * xi] = sample(src[k] + sxs[xi], xi, wy[k]);
+      }
+    }
+  }
+}
+
+// The bilinear sample of RadialPass from column and row weights.
+struct RadialSamplePlain {
+  using Weight = uint32_t;
+  const uint32_t* fx;  // per column step
+  int W;
+  Weight RowWeight(uint32_t fy) const { return fy; }
+  uint32_t operator()(const uint32_t* q, int xi, uint32_t fy) const {
+    const uint32_t f = fx[xi];
+    return Lerp(Lerp(q[0], q[-1], f), Lerp(q[-W], q[-W - 1], f), fy);
+  }
+};
+
+#if INTRO_X86_SIMD
+// The same per channel in 16-bit lanes: the pairs (B, A) and (D, C) interleaved byte by byte,
+// then multiply-add with the weights (f, 256 - f) gives A * (256 - f) + B * f (at most
+// 255 * 256) in each 32-bit lane, shifted down 8 as Lerp does; the two results side by side
+// in 16-bit halves take the row weights the same way. The top byte's row weight is 0.
+struct RadialSampleSse2 {
+  using Weight = __m128i;
+  const uint32_t* wx;  // four words per column step: (256 - f) << 16 | f
+  int W;
+  Weight RowWeight(uint32_t fy) const {
+    const int w = static_cast<int>((fy << 16) | (256u - fy));
+    return _mm_set_epi32(0, w, w, w);
+  }
+  uint32_t operator()(const uint32_t* q, int xi, __m128i wy) const {
+    const __m128i ba = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 1));
+    const __m128i dc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - W - 1));
+    const __m128i x = _mm_unpacklo_epi32(ba, dc);                  // B D A C
+    const __m128i z = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 8));  // B,A and D,C bytes interleaved
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 4 * xi));
+    const __m128i ab = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(z, zero), w), 8);
+    const __m128i cd = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(z, zero), w), 8);
+    const __m128i e = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(ab, _mm_slli_epi32(cd, 16)), wy), 8);
+    const __m128i p = _mm_packs_epi32(e, e);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+  }
+};
+#endif
+
+// One pass of RadialPass for the show's strengths (see above), RADIAL_ROWS rows at a time.
+template <int XSTEP, typename Sample>
+void RadialPassRows(uint32_t* P, int W, int x0, int y0, int xcount, int ystep, int ycount, int64_t r,
+                    const int* sxs, const Sample& sample) {
+  int ys[RADIAL_ROWS], sys[RADIAL_ROWS];
+  uint32_t fys[RADIAL_ROWS];
+  int yi = 0;
+  while (yi < ycount) {
+    const int k = ycount - yi >= RADIAL_ROWS ? RADIAL_ROWS : 1;
+    for (int j = 0; j < k; ++j, ++yi) {
+      const int y = y0 + ystep * yi;
+      const int64_t u = static_cast<int64_t>(y0 - y) * r;
+      ys[j] = y;
+      sys[j] = static_cast<int>(y - (u >> 16));
+      fys[j] = static_cast<uint32_t>((u >> 8) & 0xFF);
+    }
+    if (k == RADIAL_ROWS)
+      RadialRows<XSTEP, RADIAL_ROWS>(P, W, x0, xcount, sxs, ys, sys, fys, sample);
+    else
+      RadialRows<XSTEP, 1>(P, W, x0, xcount, sxs, ys, sys, fys, sample);
+  }
+}
+
+// Column tables of the pass from (x0, y0) toward (x1, y1) (ends as RadialPass), then its rows.
+void RadialPassFast(uint32_t* P, int W, int x0, int y0, int x1, int y1, int64_t r, std::vector<int>& sxs,
+                    std::vector<uint32_t>& fxs) {
+  const int xstep = x0 < x1 ? 1 : -1, ystep = y0 < y1 ? 1 : -1;
+  const int xcount = xstep > 0 ? x1 - x0 : x0 - x1 + 1;
+  const int ycount = ystep > 0 ? y1 - y0 : y0 - y1 + 1;
+  if (xcount <= 0 || ycount <= 0) return;
+  sxs.resize(xcount);
+  fxs.resize(xcount);
+  for (int xi = 0; xi < xcount; ++xi) {
+    const int x = x0 + xstep * xi;
+    const int64_t t = static_cast<int64_t>(x0 - x) * r;
+    sxs[xi] = static_cast<int>(x - (t >> 16));
+    fxs[xi] = static_cast<uint32_t>((t >> 8) & 0xFF);
+  }
+#if INTRO_X86_SIMD
+  if (UseSse2()) {
+    std::vector<uint32_t> wx(4 * static_cast<size_t>(xcount));
+    for (int xi = 0; xi < xcount; ++xi) std::fill_n(&wx[4 * xi], 4, ((256u - fxs[xi]) << 16) | fxs[xi]);
+    const RadialSampleSse2 sample{wx.data(), W};
+    if (xstep > 0)
+      RadialPassRows<1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+    else
+      RadialPassRows<-1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+    return;
+  }
+#endif
+  const RadialSamplePlain sample{fxs.data(), W};
+  if (xstep > 0)
+    RadialPassRows<1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+  else
+    RadialPassRows<-1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+}
+
 }  // namespace
 
 // Four quadrant passes from the centre outward. Each pixel samples (x - (x0 - x) * s,
@@ -532,6 +681,15 @@ void LayerStack::RadialBlur(int dst, int cx, int cy, double strength) {
   if (fixed > 1e9) fixed = 1e9;
   const int64_t r = static_cast<int64_t>(static_cast<int32_t>(fixed));
   uint32_t* P = d->pixels;
+  if (r < 0 && r >= -65536 && cx >= 2 && cy >= 2) {
+    std::vector<int> sxs;
+    std::vector<uint32_t> fxs;
+    RadialPassFast(P, W, cx, cy - 1, X - 1, 0, r, sxs, fxs);
+    RadialPassFast(P, W, cx - 1, cy - 1, 0, 0, r, sxs, fxs);
+    RadialPassFast(P, W, cx, cy, X - 1, Y - 1, r, sxs, fxs);
+    RadialPassFast(P, W, cx - 1, cy, 0, Y - 1, r, sxs, fxs);
+    return;
+  }
   RadialPass(P, W, H, cx, cy - 1, X - 1, 0, r);
   RadialPass(P, W, H, cx - 1, cy - 1, 0, 0, r);
   RadialPass(P, W, H, cx, cy, X - 1, Y - 1, r);

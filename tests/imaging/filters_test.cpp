@@ -32,7 +32,8 @@ TEST(Filters, MatchReferenceOnRandomImages) {
     for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}})
       cases.push_back({"Pixelate " + std::to_string(block), BOTH(s.Pixelate(dst, src, block), ref::Pixelate(s, dst, src, block))});
   for (auto [cx, cy] : {std::pair{50, 80}, {170, 160}, {110, 120}, {1, 1}, {2, 2}, {319, 199}, {318, 198}, {160, 100}})
-    for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.7, 2.5})
+    // -1.0 .. -1.00003 straddle the strongest pull (-65536 in 16.16) that rows may overlap for.
+    for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.0, -1.00002, -1.00003, -1.7, 2.5})
       cases.push_back({"RadialBlur " + std::to_string(cx) + "," + std::to_string(cy) + " " + std::to_string(strength),
                        BOTH(s.RadialBlur(SLOT_CANVAS, cx, cy, strength), ref::RadialBlur(s, SLOT_CANVAS, cx, cy, strength))});
   // Even widths (320, 100) take the vector rows, odd ones (37, 13, 1) the ordered loop alone.
