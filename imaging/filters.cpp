@@ -397,7 +397,105 @@ inline void MosaicBlockSse2(const uint32_t* from, uint32_t* to, int stride) {
     for (int i = 0; i < B; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
   }
 }
+
+// 2 x 2 blocks two at a time: both rows' four pixels widened and added, the pixel pairs of
+// each block added (the halves of the two vectors), shifted, packed and each block's value
+// stored twice in both rows.
+// Columns x.. of a strip W wide (also the stride); returns the first column left.
+int MosaicStrip2Sse2(const uint32_t* from, uint32_t* to, int W, int x) {
+  const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= W; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + W + x));
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)), 2);
+    const __m128i v = _mm_and_si128(_mm_packus_epi16(_mm_unpacklo_epi64(sum, sum), _mm_unpackhi_epi64(sum, sum)), rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + W + x), v);
+  }
+  return x;
+}
+
+#if INTRO_AVX2
+// The same on eight pixels: every step stays inside a 128-bit half, two blocks per half.
+__attribute__((target("avx2"))) int MosaicStrip2Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256(), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + W + x));
+    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    const __m256i sum =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi)), 2);
+    const __m256i v =
+        _mm256_and_si256(_mm256_packus_epi16(_mm256_unpacklo_epi64(sum, sum), _mm256_unpackhi_epi64(sum, sum)), rgb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + W + x), v);
+  }
+  return x;
+}
+
+// 4 x 4 blocks two at a time, one per 128-bit half, as MosaicBlockSse2<4> does one.
+__attribute__((target("avx2"))) int MosaicStrip4Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256(), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    __m256i acc = zero;
+    for (int j = 0; j < 4; ++j) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j * W + x));
+      acc = _mm256_add_epi16(acc, _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)));
+    }
+    const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(acc, _mm256_srli_si256(acc, 8)), 4);
+    const __m256i v = _mm256_shuffle_epi32(_mm256_and_si256(_mm256_packus_epi16(sum, sum), rgb), 0);
+    for (int j = 0; j < 4; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j * W + x), v);
+  }
+  return x;
+}
+
+// 8 x 8 blocks: one vector a row, the two halves' sums added, as MosaicBlockSse2<8>.
+__attribute__((target("avx2"))) int MosaicStrip8Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    __m256i acc = zero;
+    for (int j = 0; j < 8; ++j) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j * W + x));
+      acc = _mm256_add_epi16(acc, _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)));
+    }
+    const __m128i half = _mm_add_epi16(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(half, _mm_srli_si128(half, 8)), 6);
+    const __m128i v = _mm_shuffle_epi32(_mm_and_si128(_mm_packus_epi16(sum, sum), _mm_set1_epi32(0x00FFFFFF)), 0);
+    const __m256i v8 = _mm256_broadcastsi128_si256(v);
+    for (int j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j * W + x), v8);
+  }
+  return x;
+}
 #endif
+#endif
+
+// The full blocks of one strip of B rows (B = 2, 4 or 8) from the left; returns the first
+// column left over (a block cut by the right edge).
+template <int B>
+int MosaicStrip(const uint32_t* from, uint32_t* to, int W) {
+  int x = 0;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+#if INTRO_AVX2
+  if (level >= SIMD_AVX2 && B == 2) x = MosaicStrip2Avx2(from, to, W);
+  if (level >= SIMD_AVX2 && B == 4) x = MosaicStrip4Avx2(from, to, W);
+  if (level >= SIMD_AVX2 && B == 8) x = MosaicStrip8Avx2(from, to, W);
+#endif
+  if (level >= SIMD_SSE2) {
+    if (B == 2) x = MosaicStrip2Sse2(from, to, W, x);
+    for (; x + B <= W; x += B) MosaicBlockSse2<B>(from + x, to + x, W);
+    return x;
+  }
+#endif
+  for (; x + B <= W; x += B) MosaicBlock<B>(from + x, to + x, W);
+  return x;
+}
 
 }  // namespace
 
@@ -418,30 +516,19 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     while ((1 << shift) < block) ++shift;
     shift *= 2;
   }
-#if INTRO_X86_SIMD
-  const bool sse2 = UseSse2();
-#endif
   for (int by = 0; by < H; by += block) {
     const int bh = std::min(block, H - by);
-    for (int bx = 0; bx < W; bx += block) {
+    int bx = 0;
+    if (bh == block) {
+      const uint32_t* from = S + by * W;
+      uint32_t* to = D + by * W;
+      if (block == 2) bx = MosaicStrip<2>(from, to, W);
+      if (block == 4) bx = MosaicStrip<4>(from, to, W);
+      if (block == 8) bx = MosaicStrip<8>(from, to, W);
+    }
+    for (; bx < W; bx += block) {
       const int bw = std::min(block, W - bx);
       uint32_t R, G, B;
-      if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
-        const uint32_t* from = S + by * W + bx;
-        uint32_t* to = D + by * W + bx;
-#if INTRO_X86_SIMD
-        if (sse2) {
-          if (block == 2) MosaicBlockSse2<2>(from, to, W);
-          if (block == 4) MosaicBlockSse2<4>(from, to, W);
-          if (block == 8) MosaicBlockSse2<8>(from, to, W);
-          continue;
-        }
-#endif
-        if (block == 2) MosaicBlock<2>(from, to, W);
-        if (block == 4) MosaicBlock<4>(from, to, W);
-        if (block == 8) MosaicBlock<8>(from, to, W);
-        continue;
-      }
       uint64_t rb = 0, g = 0;
       for (int j = 0; j < bh; ++j) {
         const uint32_t* row = S + (by + j) * W + bx;

@@ -29,7 +29,7 @@ TEST(Filters, MatchReferenceOnRandomImages) {
                                                      ref::BlurColumns(s, b.src, b.dst, b.w, b.h, r))});
     }
   for (int block : {1, 2, 4, 5, 8, 10, 20, 40})
-    for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}})
+    for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}, {4, 4}, {7, 7}})  // 37x23, 13x7: cut blocks
       cases.push_back({"Pixelate " + std::to_string(block), BOTH(s.Pixelate(dst, src, block), ref::Pixelate(s, dst, src, block))});
   for (auto [cx, cy] : {std::pair{50, 80}, {170, 160}, {110, 120}, {1, 1}, {2, 2}, {319, 199}, {318, 198}, {160, 100}})
     // -1.0 .. -1.00003 straddle the strongest pull (-65536 in 16.16) that rows may overlap for.
