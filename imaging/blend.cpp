@@ -253,33 +253,58 @@ void LayerStack::BlitOffset(int dst, int src, int x, int y) {
 #if INTRO_X86_SIMD
 namespace {
 
-// Feedback on whole vectors; returns the first pixel left for the scalar loop.
-int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+// Feedback on whole vectors; returns the first pixel left for the scalar loop. The show's
+// pass counts (1 and 3) and the copy back are fixed at compile time, so that the loop
+// carries no inner loop or test: with them read at run time a 320x200 call of 3 passes spent
+// most of its time on the pass loop's counting and branches.
+template <bool COPY_BACK, int PASSES>
+int FeedbackSse2Loop(uint32_t* D, uint32_t* S, int n, int passes) {
+  const int count = PASSES > 0 ? PASSES : passes;
   const __m128i m = _mm_set1_epi32(0xFEFEFE);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_and_si128(Load(S + i), m);
     __m128i d = Load(D + i);
-    for (int p = 0; p < passes; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
+    for (int p = 0; p < count; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
     Store(D + i, d);
-    if (copyBack) Store(S + i, d);
+    if (COPY_BACK) Store(S + i, d);
   }
   return i;
 }
 
+// Calls Loop<COPY_BACK, PASSES>(D, S, n, passes) with the show's cases fixed.
+template <template <bool, int> class Loop>
+int FeedbackDispatch(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  if (passes == 3) return copyBack ? Loop<true, 3>::Run(D, S, n, passes) : Loop<false, 3>::Run(D, S, n, passes);
+  if (passes == 1) return copyBack ? Loop<true, 1>::Run(D, S, n, passes) : Loop<false, 1>::Run(D, S, n, passes);
+  return copyBack ? Loop<true, 0>::Run(D, S, n, passes) : Loop<false, 0>::Run(D, S, n, passes);
+}
+
+template <bool COPY_BACK, int PASSES>
+struct FeedbackSse2Run {
+  static int Run(uint32_t* D, uint32_t* S, int n, int passes) { return FeedbackSse2Loop<COPY_BACK, PASSES>(D, S, n, passes); }
+};
+
 #if INTRO_AVX2
-__attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+template <bool COPY_BACK, int PASSES>
+__attribute__((target("avx2"))) int FeedbackAvx2Loop(uint32_t* D, uint32_t* S, int n, int passes) {
+  const int count = PASSES > 0 ? PASSES : passes;
   const __m256i m = _mm256_set1_epi32(0xFEFEFE);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + i)), m);
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + i));
-    for (int p = 0; p < passes; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
+    for (int p = 0; p < count; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), d);
-    if (copyBack) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
+    if (COPY_BACK) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
   }
   return i;
 }
+
+template <bool COPY_BACK, int PASSES>
+struct FeedbackAvx2Run {
+  static int Run(uint32_t* D, uint32_t* S, int n, int passes) { return FeedbackAvx2Loop<COPY_BACK, PASSES>(D, S, n, passes); }
+};
 #endif
 
 }  // namespace
@@ -306,9 +331,9 @@ void LayerStack::Feedback(int dst, int src, int passes) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
 #if INTRO_AVX2
-  if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+  if (level >= SIMD_AVX2) i = FeedbackDispatch<FeedbackAvx2Run>(D, S, n, passes, copyBack);
 #endif
-  if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
+  if (level >= SIMD_SSE2) i += FeedbackDispatch<FeedbackSse2Run>(D + i, S + i, n - i, passes, copyBack);
 #endif
   for (; i < n; ++i) {
     const uint32_t sv = S[i] & M;
