@@ -63,6 +63,79 @@ inline uint32_t Average(uint32_t p, uint32_t q) {
   return ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
 }
 
+#if INTRO_X86_SIMD
+// Rows and columns of a 4 x 4 block of pixels exchanged: a[i] holds row i on entry and
+// column i (rows 0..3 in its four lanes) on return.
+inline void Transpose4(__m128i a[4]) {
+  const __m128i t0 = _mm_unpacklo_epi32(a[0], a[1]), t1 = _mm_unpackhi_epi32(a[0], a[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(a[2], a[3]), t3 = _mm_unpackhi_epi32(a[2], a[3]);
+  a[0] = _mm_unpacklo_epi64(t0, t2);
+  a[1] = _mm_unpackhi_epi64(t0, t2);
+  a[2] = _mm_unpacklo_epi64(t1, t3);
+  a[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
+// The body steps (pixel x + r enters, the value written at x - 1 leaves) of four rows of
+// the in-place row blur, from x while four steps fit before end; returns the x reached,
+// with the rows' sums and last outputs carried in and out in the scalar loop's form.
+//
+// Each channel's sum S fits 16 bits exactly: with o(S) = (S * recip) >> 16 the step is
+// S' = S + v - o(S), v <= 255. o(S) <= S / (2r + 1), so S' >= 0; S - o(S) never falls as S
+// grows (o rises by at most 1 a unit), so S' <= S* for S <= S*, S* the least sum with
+// o(S*) = 255, where 255 entering and o(S*) leaving balance: S* = ceil(255 * 65536 / recip),
+// at most 32388 (r = 63). The window before the body holds 2r + 1 pixels, at most
+// 255 (2r + 1) <= S*, so every sum stays in 0..S*, and o(S) <= 255. The scalar loop's sums
+// (red and blue in the two halves of a 64-bit word, green apart) are then these same
+// integers, and (S * recip) >> 16 is _mm_mulhi_epu16.
+//
+// Steps go four at a time: the four rows' entering pixels x + r .. x + r + 3 are loaded
+// before this block's outputs x .. x + 3 are stored (x + r > x - 1: none was written
+// yet), a 4 x 4 transpose turns them into one vector per step (a lane per row), and the
+// four steps' outputs are transposed back into rows.
+int BlurRowsBody4Sse2(uint32_t* P, int width, int r, uint32_t recip, int x, int end, uint64_t rb[4], uint32_t g[4],
+                      uint32_t prev[4]) {
+  if (x + 4 > end) return x;
+  const __m128i zero = _mm_setzero_si128();
+  const short rc = static_cast<short>(recip);
+  const __m128i rv = _mm_set_epi16(0, rc, rc, rc, 0, rc, rc, rc);  // the top byte's output is 0
+  auto lanes = [&](int k) {
+    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
+                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
+                         static_cast<short>(rb[k]));
+  };
+  __m128i s01 = lanes(0), s23 = lanes(2);  // rows 0, 1 and 2, 3: blue, green, red, top sums
+  const __m128i last = _mm_set_epi32(static_cast<int>(prev[3]), static_cast<int>(prev[2]), static_cast<int>(prev[1]),
+                                     static_cast<int>(prev[0]));
+  __m128i p01 = _mm_unpacklo_epi8(last, zero), p23 = _mm_unpackhi_epi8(last, zero);
+  uint32_t* rows[4] = {P, P + width, P + 2 * width, P + 3 * width};
+  for (; x + 4 <= end; x += 4) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + r));
+    Transpose4(v);
+    for (int t = 0; t < 4; ++t) {
+      s01 = _mm_sub_epi16(_mm_add_epi16(s01, _mm_unpacklo_epi8(v[t], zero)), p01);
+      s23 = _mm_sub_epi16(_mm_add_epi16(s23, _mm_unpackhi_epi8(v[t], zero)), p23);
+      p01 = _mm_mulhi_epu16(s01, rv);
+      p23 = _mm_mulhi_epu16(s23, rv);
+      v[t] = _mm_packus_epi16(p01, p23);
+    }
+    Transpose4(v);
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k] + x), v[k]);
+  }
+  alignas(16) uint16_t sums[16];
+  alignas(16) uint32_t outs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums), s01);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), s23);
+  _mm_store_si128(reinterpret_cast<__m128i*>(outs), _mm_packus_epi16(p01, p23));
+  for (int k = 0; k < 4; ++k) {
+    rb[k] = (static_cast<uint64_t>(sums[4 * k + 2]) << 32) | sums[4 * k];
+    g[k] = sums[4 * k + 1];
+    prev[k] = outs[k];
+  }
+  return x;
+}
+#endif
+
 // K consecutive rows of the in-place row blur, advanced together one column at a time.
 template <int K>
 void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
@@ -91,6 +164,11 @@ void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
       row[x] = prev[k];
     }
   const int bodyEnd = std::max(x, width - r);
+#if INTRO_X86_SIMD
+  if constexpr (K == 4) {
+    if (UseSse2()) x = BlurRowsBody4Sse2(P, width, r, recip, x, bodyEnd, rb, g, prev);
+  }
+#endif
   for (; x < bodyEnd; ++x)
     for (int k = 0; k < K; ++k) {
       uint32_t* row = P + k * width;

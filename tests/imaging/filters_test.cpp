@@ -87,6 +87,32 @@ TEST(Filters, BlurOfUniformRowDarkensOnlyTowardTheEnds) {
   for (int x : {0, 1, 2, 37, 38, 39}) EXPECT_LT(s.Pixels(SLOT_CANVAS)[x] & 0xFF, full) << x;
 }
 
+// In place, the row blur's sums run highest on long white runs (the written value that
+// leaves is a little below the one entering, so the sum climbs past 255 (2r + 1)) and turn
+// around hardest where white meets black; the vector rows keep every channel's sum in 16
+// bits on that argument. Rows of white, of white then black and of black then white, at
+// the radii of both ends, against the reference.
+TEST(Filters, InPlaceRowBlurAtItsLargestSums) {
+  for (int r : {1, 2, 31, 63}) {
+    LayerStack fast, slow;
+    for (LayerStack* s : {&fast, &slow}) {
+      s->Setup(320, 24, 0);
+      uint32_t* P = s->Pixels(SLOT_CANVAS);
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 320; ++x) {
+          const int edge = y < 8 ? 320 : 13 * y;  // rows 0..7 all white
+          const bool white = y < 8 || ((y % 2 == 0) ? x < edge : x >= edge);
+          P[y * 320 + x] = white ? 0xFFFFFFFFu : (y % 3 == 0 ? 0x00FF00FFu : 0u);
+        }
+    }
+    fast.BlurRows(SLOT_CANVAS, SLOT_CANVAS, 320, 24, r);
+    ref::BlurRows(slow, SLOT_CANVAS, SLOT_CANVAS, 320, 24, r);
+    for (int i = 0; i < 320 * 24; ++i)
+      ASSERT_EQ(fast.Pixels(SLOT_CANVAS)[i], slow.Pixels(SLOT_CANVAS)[i]) << "r " << r << " at " << i % 320 << ","
+                                                                           << i / 320;
+  }
+}
+
 TEST(Filters, EdgeTraceThresholdIsTheBlueBelow) {
   LayerStack s;
   s.Setup(6, 5, 0);
