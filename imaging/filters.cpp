@@ -889,7 +889,7 @@ void SmearRowSse2(uint32_t* out, const uint32_t* src, const int* idx, int n) {
 // With AVX2 a block of eight source columns that lies within eight neighbours (the factors
 // below 2 step the column by at most one per pixel) is one load and one lane permutation;
 // blocks that spread wider, or whose load would pass the row's end, take eight loads.
-// Planned once per call for both halves: base column (-1: spread) and lane offsets.
+// Planned once per call for a row's columns 1..W-2: base column (-1: spread) and lane offsets.
 constexpr int SMEAR_MAX_BLOCKS = 128;  // rows up to 2 * 8 * 128 + 2 pixels wide
 struct SmearPlan {
   int base[SMEAR_MAX_BLOCKS];
@@ -962,8 +962,10 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     const int t = static_cast<int>(v);
     return t < lo ? lo : (t > hi ? hi : t);
   };
-  // For x in cx..W-2: b, and the source columns of the right half (x - b) and of the
-  // mirrored left half (mx + b, stored at mx = W-1-x, ascending).
+  // For x in cx..W-2: b, and the source columns of the mirrored left half (mx + b, stored
+  // at mx = W-1-x, ascending) and of the right half (x - b). With an even width the left
+  // half is columns 1..cx-1 and the right cx..W-2, so the two tables side by side are one
+  // row's columns 1..W-2 in order, which the vector rows take in one sweep.
   const int n = W - 1 - cx;  // columns cx..W-2
   int small[3 * 1024];
   std::vector<int> large;
@@ -972,8 +974,8 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     large.resize(3 * static_cast<size_t>(n));
     bTable = large.data();
   }
-  int* right = bTable + n;
-  int* left = right + n;
+  int* left = bTable + n;
+  int* right = left + n;
   for (int i = 0; i < n; ++i) {
     const int x = cx + i;
     const int b = offset(x - cx + 1, factor, x - W + 1, x);
@@ -984,12 +986,10 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
   const bool vectorRows = level >= SIMD_SSE2 && W % 2 == 0;
-  const bool planned = INTRO_AVX2 && vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
-  SmearPlan rightPlan, leftPlan;
-  if (planned) {
-    PlanSmear(right, n, W, &rightPlan);
-    PlanSmear(left, n, W, &leftPlan);
-  }
+  const int rowPixels = 2 * n;  // columns 1..W-2 when vectorRows
+  const bool planned = INTRO_AVX2 && vectorRows && level >= SIMD_AVX2 && rowPixels <= 8 * SMEAR_MAX_BLOCKS;
+  SmearPlan plan;
+  if (planned) PlanSmear(left, rowPixels, W, &plan);
 #endif
   const int leftStart = W - 1 - (W - 2);  // column 1
   for (int y = cy - 1; y >= 1; --y) {
@@ -1001,18 +1001,14 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
 #if INTRO_AVX2
     if (planned && a != 0 && y - a != H - 1 - y) {
-      SmearRowAvx2(top + cx, topSrc, right, rightPlan, n);
-      SmearRowAvx2(top + leftStart, topSrc, left, leftPlan, n);
-      SmearRowAvx2(bot + leftStart, botSrc, left, leftPlan, n);
-      SmearRowAvx2(bot + cx, botSrc, right, rightPlan, n);
+      SmearRowAvx2(top + leftStart, topSrc, left, plan, rowPixels);
+      SmearRowAvx2(bot + leftStart, botSrc, left, plan, rowPixels);
       continue;
     }
 #endif
     if (vectorRows && a != 0 && y - a != H - 1 - y) {
-      SmearRowSse2(top + cx, topSrc, right, n);
-      SmearRowSse2(top + leftStart, topSrc, left, n);
-      SmearRowSse2(bot + leftStart, botSrc, left, n);
-      SmearRowSse2(bot + cx, botSrc, right, n);
+      SmearRowSse2(top + leftStart, topSrc, left, rowPixels);
+      SmearRowSse2(bot + leftStart, botSrc, left, rowPixels);
       continue;
     }
 #endif
