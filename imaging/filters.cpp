@@ -134,6 +134,68 @@ int BlurRowsBody4Sse2(uint32_t* P, int width, int r, uint32_t recip, int x, int 
   }
   return x;
 }
+
+#if INTRO_AVX2
+__attribute__((target("avx2"))) inline void Transpose4x2(__m256i a[4]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(a[0], a[1]), t1 = _mm256_unpackhi_epi32(a[0], a[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(a[2], a[3]), t3 = _mm256_unpackhi_epi32(a[2], a[3]);
+  a[0] = _mm256_unpacklo_epi64(t0, t2);
+  a[1] = _mm256_unpackhi_epi64(t0, t2);
+  a[2] = _mm256_unpacklo_epi64(t1, t3);
+  a[3] = _mm256_unpackhi_epi64(t1, t3);
+}
+
+// BlurRowsBody4Sse2 on eight rows: rows 0..3 in the low 128-bit halves, 4..7 in the high.
+__attribute__((target("avx2"))) int BlurRowsBody8Avx2(uint32_t* P, int width, int r, uint32_t recip, int x, int end,
+                                                       uint64_t rb[8], uint32_t g[8], uint32_t prev[8]) {
+  if (x + 4 > end) return x;
+  const __m256i zero = _mm256_setzero_si256();
+  const short rc = static_cast<short>(recip);
+  const __m256i rv = _mm256_set_epi16(0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc);
+  auto lanes = [&](int k) {  // rows k, k + 1
+    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
+                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
+                         static_cast<short>(rb[k]));
+  };
+  __m256i s01 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(0)), lanes(4), 1);  // rows 0, 1 | 4, 5
+  __m256i s23 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(2)), lanes(6), 1);  // rows 2, 3 | 6, 7
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev));
+  __m256i p01 = _mm256_unpacklo_epi8(last, zero), p23 = _mm256_unpackhi_epi8(last, zero);
+  uint32_t* rows[8];
+  for (int k = 0; k < 8; ++k) rows[k] = P + k * width;
+  for (; x + 4 <= end; x += 4) {
+    __m256i v[4];
+    for (int k = 0; k < 4; ++k)
+      v[k] = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + r))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 4] + x + r)), 1);
+    Transpose4x2(v);
+    for (int t = 0; t < 4; ++t) {
+      s01 = _mm256_sub_epi16(_mm256_add_epi16(s01, _mm256_unpacklo_epi8(v[t], zero)), p01);
+      s23 = _mm256_sub_epi16(_mm256_add_epi16(s23, _mm256_unpackhi_epi8(v[t], zero)), p23);
+      p01 = _mm256_mulhi_epu16(s01, rv);
+      p23 = _mm256_mulhi_epu16(s23, rv);
+      v[t] = _mm256_packus_epi16(p01, p23);
+    }
+    Transpose4x2(v);
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k] + x), _mm256_castsi256_si128(v[k]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k + 4] + x), _mm256_extracti128_si256(v[k], 1));
+    }
+  }
+  alignas(32) uint16_t sums[32];  // rows 0, 1, 4, 5, then 2, 3, 6, 7
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), s01);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 16), s23);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(prev), _mm256_packus_epi16(p01, p23));
+  const int at[8] = {0, 4, 16, 20, 8, 12, 24, 28};
+  for (int k = 0; k < 8; ++k) {
+    const uint16_t* c = sums + at[k];
+    rb[k] = (static_cast<uint64_t>(c[2]) << 32) | c[0];
+    g[k] = c[1];
+  }
+  return x;
+}
+#endif
 #endif
 
 // K consecutive rows of the in-place row blur, advanced together one column at a time.
@@ -168,6 +230,11 @@ void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
   if constexpr (K == 4) {
     if (UseSse2()) x = BlurRowsBody4Sse2(P, width, r, recip, x, bodyEnd, rb, g, prev);
   }
+#if INTRO_AVX2
+  if constexpr (K == 8) {
+    if (ActiveSimdLevel() >= SIMD_AVX2) x = BlurRowsBody8Avx2(P, width, r, recip, x, bodyEnd, rb, g, prev);
+  }
+#endif
 #endif
   for (; x < bodyEnd; ++x)
     for (int k = 0; k < K; ++k) {
@@ -354,6 +421,10 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
   // written), a serial chain of a multiply and a few shifts per pixel. Rows never read one
   // another, so four rows run side by side to overlap their chains.
   int y = 0;
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2)
+    for (; y + 8 <= rows; y += 8) BlurRowsInPlace<8>(D + y * width, width, r, recip);
+#endif
   for (; y + 4 <= rows; y += 4) BlurRowsInPlace<4>(D + y * width, width, r, recip);
   for (; y < rows; ++y) BlurRowsInPlace<1>(D + y * width, width, r, recip);
 }
