@@ -429,6 +429,60 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
   for (; y < rows; ++y) BlurRowsInPlace<1>(D + y * width, width, r, recip);
 }
 
+#if INTRO_AVX2
+namespace {
+
+// Sixteen columns of the column blur, rows 0..rows-1, each channel's sum in its own 32-bit
+// lane. In place (r >= 2) the leaving row is a written one and a sum can fall below 0,
+// so the lanes reproduce the scalar words' arithmetic rather than the plain sums:
+//   blue and green: ((S * recip) >> 16) & 0xFF depends on S * recip mod 2^24 only, which
+//   32-bit lanes hold exactly (the scalar words are S mod 2^32 and mod 2^64);
+//   red sits above blue in one 64-bit word, R * 2^32 + B, whose product with recip is
+//   R * recip * 2^32 + B * recip; while |B * recip| < 2^32 its bits 48..55 are those of
+//   (R * recip - 1) * 2^32 when B < 0 (the borrow) and of R * recip * 2^32 otherwise, so
+//   red is ((R * recip + (B >> 31)) >> 16) & 0xFF in 32-bit lanes.
+// Every step moves a sum by at most 255 (a byte in, a byte out), so |B| <= 255 (r + rows);
+// the caller checks 255 (r + rows) recip < 2^32.
+__attribute__((target("avx2"))) void BlurColumns16Avx2(const uint32_t* S, uint32_t* D, int width, int rows, int r,
+                                                        uint32_t recip) {
+  const __m256i byte = _mm256_set1_epi32(0xFF), rv = _mm256_set1_epi32(static_cast<int>(recip));
+  __m256i sb[2], sg[2], sr[2];
+  for (int h = 0; h < 2; ++h) sb[h] = sg[h] = sr[h] = _mm256_setzero_si256();
+  const int prime = std::min(r, rows);
+  for (int y = 0; y < prime; ++y)
+    for (int h = 0; h < 2; ++h) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + y * width + 8 * h));
+      sb[h] = _mm256_add_epi32(sb[h], _mm256_and_si256(p, byte));
+      sg[h] = _mm256_add_epi32(sg[h], _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+      sr[h] = _mm256_add_epi32(sr[h], _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+    }
+  for (int y = 0; y < rows; ++y) {
+    const bool drop = y > r, enter = y + r < rows;
+    for (int h = 0; h < 2; ++h) {
+      if (drop) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + (y - r + 1) * width + 8 * h));
+        sb[h] = _mm256_sub_epi32(sb[h], _mm256_and_si256(p, byte));
+        sg[h] = _mm256_sub_epi32(sg[h], _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        sr[h] = _mm256_sub_epi32(sr[h], _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+      }
+      if (enter) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + (y + r) * width + 8 * h));
+        sb[h] = _mm256_add_epi32(sb[h], _mm256_and_si256(p, byte));
+        sg[h] = _mm256_add_epi32(sg[h], _mm256_and_si256(_mm256_srli_epi32(p, 8), byte));
+        sr[h] = _mm256_add_epi32(sr[h], _mm256_and_si256(_mm256_srli_epi32(p, 16), byte));
+      }
+      const __m256i b = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(sb[h], rv), 16), byte);
+      const __m256i g = _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(sg[h], rv), 8), _mm256_set1_epi32(0xFF00));
+      const __m256i red = _mm256_add_epi32(_mm256_mullo_epi32(sr[h], rv), _mm256_srai_epi32(sb[h], 31));
+      const __m256i out = _mm256_or_si256(_mm256_or_si256(b, g), _mm256_and_si256(red, _mm256_set1_epi32(0xFF0000)));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + y * width + 8 * h), out);
+    }
+  }
+}
+
+}  // namespace
+#endif
+
 // The same along each column: primed with rows 0..r-1; at row y, row y - r + 1 leaves once
 // y > r (for r = 1 that is row y itself, read before it is written; for larger r, in place,
 // a row already written) and row y + r enters while it exists.
@@ -447,10 +501,15 @@ void LayerStack::BlurColumns(int src, int dst, int width, int height, int radius
   uint32_t* D = d->pixels;
   const int prime = std::min(r, rows);
 
+  int done = 0;  // columns left of this are finished
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2 && 255u * static_cast<uint64_t>(r + rows) * recip < (uint64_t{1} << 32))
+    for (; done + 16 <= width; done += 16) BlurColumns16Avx2(S + done, D + done, width, rows, r, recip);
+#endif
   constexpr int STRIP = 256;
   uint64_t rb[STRIP];
   uint32_t g[STRIP];
-  for (int x0 = 0; x0 < width; x0 += STRIP) {
+  for (int x0 = done; x0 < width; x0 += STRIP) {
     const int n = std::min(STRIP, width - x0);
     for (int c = 0; c < n; ++c) {
       rb[c] = 0;

@@ -212,6 +212,37 @@ TEST(Filters, OutOfRangeArgumentsStayInsideTheBuffers) {
 
 // Arguments outside the show's ranges, which the slow references do not define: every
 // vector level gives the plain path's pixels.
+// In place with r >= 2 the column blur drops rows it has already written, r - 1 steps late,
+// and below a long bright run the sums overshoot below zero (after 10 white rows at r = 22,
+// for one): the red and blue sums share a 64-bit word, so a negative blue borrows from red.
+// Columns of white, blue-on-red and red-on-blue runs of every length, on every level,
+// against the plain loop that defines those pixels.
+TEST(Filters, InPlaceColumnBlurBelowZeroGivesTheSamePixelsOnEveryLevel) {
+  auto paint = [](LayerStack& s) {
+    uint32_t* P = s.Pixels(SLOT_CANVAS);
+    for (int x = 0; x < 320; ++x) {
+      const int run = 1 + (x * 7) % 199;
+      const uint32_t on[3] = {0x00FFFFFFu, 0x008000FFu, 0x00FF0080u};
+      const uint32_t off[3] = {0u, 0x00800000u, 0x00000080u};
+      for (int y = 0; y < 200; ++y) P[y * 320 + x] = y < run ? on[x % 3] : off[x % 3];
+    }
+  };
+  for (int r : {2, 15, 22, 31, 63}) {
+    LayerStack plain, other;
+    plain.Setup(320, 200, 0);
+    other.Setup(320, 200, 0);
+    fixtures::ForEachSimdLevel([&](const std::string& level) {
+      LayerStack& s = ActiveSimdLevel() == SIMD_PLAIN ? plain : other;
+      paint(s);
+      s.BlurColumns(SLOT_CANVAS, SLOT_CANVAS, 320, 200, r);
+      if (&s == &plain) return;
+      for (int i = 0; i < 64000; ++i)
+        ASSERT_EQ(other.Pixels(SLOT_CANVAS)[i], plain.Pixels(SLOT_CANVAS)[i])
+            << "r " << r << level << " at " << i % 320 << "," << i / 320;
+    });
+  }
+}
+
 TEST(Filters, OutOfRangeArgumentsGiveTheSamePixelsOnEveryLevel) {
   auto run = [](LayerStack& s) {
     for (int dst : {0, 6, 4})
