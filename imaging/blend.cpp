@@ -470,6 +470,20 @@ uint32_t NoiseSse2(uint32_t* D, int* k, uint32_t next, uint32_t mask) {
   const __m128i a4 = _mm_set1_epi32(static_cast<int>(J4.a)), c4 = _mm_set1_epi32(static_cast<int>(J4.c));
   const __m128i m = _mm_set1_epi32(static_cast<int>(mask));
   int i = *k;
+  // Four blocks in flight, each state jumping 16 draws: one state's multiply chain alone
+  // bounds the loop by its latency.
+  constexpr Jump J16 = JumpOf(16);
+  const __m128i a16 = _mm_set1_epi32(static_cast<int>(J16.a)), c16 = _mm_set1_epi32(static_cast<int>(J16.c));
+  if (i >= 15) {
+    __m128i t[4] = {s};
+    for (int j = 1; j < 4; ++j) t[j] = _mm_add_epi32(MulLo4(t[j - 1], a4), c4);
+    for (; i >= 15; i -= 16)
+      for (int j = 0; j < 4; ++j) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i - 3 - 4 * j), NoiseGrey4(t[j], m));
+        t[j] = _mm_add_epi32(MulLo4(t[j], a16), c16);
+      }
+    s = t[0];  // the block after the last one drawn
+  }
   for (; i >= 3; i -= 4) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(D + i - 3), NoiseGrey4(s, m));
     s = _mm_add_epi32(MulLo4(s, a4), c4);
@@ -493,6 +507,23 @@ __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t
   const __m256i m = _mm256_set1_epi32(static_cast<int>(mask));
   const __m256i low15 = _mm256_set1_epi32(0x7FFF), one = _mm256_set1_epi32(1);
   int i = *k;
+  // Four blocks in flight, each state jumping 32 draws (see NoiseSse2).
+  constexpr Jump J32 = JumpOf(32);
+  const __m256i a32 = _mm256_set1_epi32(static_cast<int>(J32.a)), c32 = _mm256_set1_epi32(static_cast<int>(J32.c));
+  if (i >= 31) {
+    __m256i t[4] = {s};
+    for (int j = 1; j < 4; ++j) t[j] = _mm256_add_epi32(_mm256_mullo_epi32(t[j - 1], a8), c8);
+    for (; i >= 31; i -= 32)
+      for (int j = 0; j < 4; ++j) {
+        const __m256i x = _mm256_and_si256(_mm256_srli_epi32(t[j], 16), low15);
+        const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), one), 8);
+        const __m256i v = _mm256_add_epi32(_mm256_sub_epi32(x, _mm256_slli_epi32(q, 8)), q);
+        const __m256i grey = _mm256_or_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 8)), _mm256_slli_epi32(v, 16));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i - 7 - 8 * j), _mm256_and_si256(grey, m));
+        t[j] = _mm256_add_epi32(_mm256_mullo_epi32(t[j], a32), c32);
+      }
+    s = t[0];
+  }
   for (; i >= 7; i -= 8) {
     const __m256i x = _mm256_and_si256(_mm256_srli_epi32(s, 16), low15);
     const __m256i q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), one), 8);
@@ -515,7 +546,7 @@ __attribute__((target("avx2"))) uint32_t NoiseAvx2(uint32_t* D, int* k, uint32_t
 // The generator's state runs a serial multiply chain; interleaved lanes each step the state
 // by as many draws at once as there are lanes (A^k and its constant, see Jump), which keeps
 // the sequence and the draw order while the multiplies overlap: four scalar lanes, or
-// vectors of four (SSE2) or eight (AVX2). The generator is left at the state of the last
+// vectors of four (SSE2) or eight (AVX2), four vectors in flight. The generator is left at the state of the last
 // draw, found from the next one by undoing a step (A's inverse).
 void LayerStack::Noise(int dst, uint32_t tint, uint32_t& randState) {
   Image* d = Resolve(dst);
