@@ -62,16 +62,43 @@ INTRO_AVX2_FN inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si25
 INTRO_AVX2_FN inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 INTRO_AVX2_FN inline __m256i Rgb8(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(0x00FFFFFF)); }
 
-INTRO_AVX2_FN int AddScaledRowAvx2(uint32_t* drow, const uint32_t* srow, int cols, uint32_t lv) {
-  const __m256i zero = _mm256_setzero_si256(), l16 = _mm256_set1_epi16(static_cast<short>(lv));
-  int x = 0;
-  for (; x + 8 <= cols; x += 8) {
-    const __m256i p = Load8(srow + x);
-    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), l16), 8);
-    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), l16), 8);
-    Store8(drow + x, _mm256_adds_epu8(Load8(drow + x), Rgb8(_mm256_packus_epi16(lo, hi))));
-  }
-  return x;
+// As Scale4 and Blend4.
+INTRO_AVX2_FN inline __m256i Scale8(__m256i p, __m256i level16) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), level16), 8);
+  const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), level16), 8);
+  return Rgb8(_mm256_packus_epi16(lo, hi));
+}
+INTRO_AVX2_FN inline __m256i Blend8(__m256i a, __m256i b, __m256i wa16, __m256i wb16) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i lo = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), wa16),
+                                                        _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wb16)), 8);
+  const __m256i hi = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), wa16),
+                                                        _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wb16)), 8);
+  return Rgb8(_mm256_packus_epi16(lo, hi));
+}
+
+// subtract: D = sat(D - scaled S), else sat(D + scaled S).
+INTRO_AVX2_FN int AddScaledAvx2(uint32_t* D, const uint32_t* S, int n, uint32_t lv, bool subtract) {
+  const __m256i l16 = _mm256_set1_epi16(static_cast<short>(lv));
+  int i = 0;
+  if (subtract)
+    for (; i + 8 <= n; i += 8) Store8(D + i, _mm256_subs_epu8(Load8(D + i), Scale8(Load8(S + i), l16)));
+  else
+    for (; i + 8 <= n; i += 8) Store8(D + i, _mm256_adds_epu8(Load8(D + i), Scale8(Load8(S + i), l16)));
+  return i;
+}
+
+INTRO_AVX2_FN int CrossFadeAvx2(uint32_t* D, const uint32_t* A, const uint32_t* B, int n, uint32_t inv, uint32_t amt) {
+  const __m256i wa = _mm256_set1_epi16(static_cast<short>(inv)), wb = _mm256_set1_epi16(static_cast<short>(amt));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) Store8(D + i, Blend8(Load8(A + i), Load8(B + i), wa, wb));
+  return i;
+}
+
+INTRO_AVX2_FN int XorFromAvx2(uint32_t* D, const uint32_t* S, int p) {
+  for (; p >= 7; p -= 8) Store8(D + p - 7, Rgb8(_mm256_xor_si256(Load8(D + p - 7), Load8(S + p - 7))));
+  return p;
 }
 
 INTRO_AVX2_FN int SolarizeAvx2(uint32_t* D, const uint32_t* S, int n, uint32_t l3) {
@@ -157,6 +184,9 @@ void LayerStack::CrossFade(int dst, int a, int b, int amount) {
   const uint32_t* A = ia->pixels;
   const uint32_t* B = ib->pixels;
   int i = 0;
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2) i = CrossFadeAvx2(D, A, B, n, inv, amt);
+#endif
 #if INTRO_X86_SIMD
   const __m128i wa = _mm_set1_epi16(static_cast<short>(inv)), wb = _mm_set1_epi16(static_cast<short>(amt));
   if (UseSse2())
@@ -205,7 +235,7 @@ void LayerStack::AddScaled(int dst, int src, int level) {
     const uint32_t* srow = S + y * sw;
     int x = 0;
 #if INTRO_AVX2
-    if (simd >= SIMD_AVX2) x = AddScaledRowAvx2(drow, srow, cols, lv);
+    if (simd >= SIMD_AVX2) x = AddScaledAvx2(drow, srow, cols, lv, false);
 #endif
 #if INTRO_X86_SIMD
     const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
@@ -226,6 +256,9 @@ void LayerStack::SubtractScaled(int dst, int src, int level) {
   const uint32_t* S = s->pixels;
   if (lv == 0) return;
   int i = 0;
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2) i = AddScaledAvx2(D, S, n, lv, true);
+#endif
 #if INTRO_X86_SIMD
   const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
   if (UseSse2())
@@ -617,7 +650,11 @@ void Image::XorFrom(const Image& src) {
   const int n = src.pixelCount < pixelCount ? src.pixelCount : pixelCount;
   uint32_t* D = pixels;
   const uint32_t* S = src.pixels;
-  for (int p = n - 1; p >= 0; --p) D[p] = (D[p] ^ S[p]) & 0xFFFFFFu;
+  int p = n - 1;
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2) p = XorFromAvx2(D, S, p);
+#endif
+  for (; p >= 0; --p) D[p] = (D[p] ^ S[p]) & 0xFFFFFFu;
 }
 
 void Image::AndFrom(const Image& src) {
