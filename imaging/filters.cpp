@@ -75,6 +75,12 @@ inline void Transpose4(__m128i a[4]) {
   a[3] = _mm_unpackhi_epi64(t1, t3);
 }
 
+// The scalar loop's sums of rows k and k + 1 as 16-bit lanes: blue, green, red, 0 each.
+inline __m128i SumLanes(const uint64_t* rb, const uint32_t* g, int k) {
+  return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]), static_cast<short>(rb[k + 1]),
+                       0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]), static_cast<short>(rb[k]));
+}
+
 // The body steps (pixel x + r enters, the value written at x - 1 leaves) of four rows of
 // the in-place row blur, from x while four steps fit before end; returns the x reached,
 // with the rows' sums and last outputs carried in and out in the scalar loop's form.
@@ -98,12 +104,7 @@ int BlurRowsBody4Sse2(uint32_t* P, int width, int r, uint32_t recip, int x, int 
   const __m128i zero = _mm_setzero_si128();
   const short rc = static_cast<short>(recip);
   const __m128i rv = _mm_set_epi16(0, rc, rc, rc, 0, rc, rc, rc);  // the top byte's output is 0
-  auto lanes = [&](int k) {
-    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
-                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
-                         static_cast<short>(rb[k]));
-  };
-  __m128i s01 = lanes(0), s23 = lanes(2);  // rows 0, 1 and 2, 3: blue, green, red, top sums
+  __m128i s01 = SumLanes(rb, g, 0), s23 = SumLanes(rb, g, 2);  // rows 0, 1 and 2, 3: blue, green, red, top sums
   const __m128i last = _mm_set_epi32(static_cast<int>(prev[3]), static_cast<int>(prev[2]), static_cast<int>(prev[1]),
                                      static_cast<int>(prev[0]));
   __m128i p01 = _mm_unpacklo_epi8(last, zero), p23 = _mm_unpackhi_epi8(last, zero);
@@ -152,13 +153,8 @@ __attribute__((target("avx2"))) int BlurRowsBody8Avx2(uint32_t* P, int width, in
   const __m256i zero = _mm256_setzero_si256();
   const short rc = static_cast<short>(recip);
   const __m256i rv = _mm256_set_epi16(0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc);
-  auto lanes = [&](int k) {  // rows k, k + 1
-    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
-                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
-                         static_cast<short>(rb[k]));
-  };
-  __m256i s01 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(0)), lanes(4), 1);  // rows 0, 1 | 4, 5
-  __m256i s23 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(2)), lanes(6), 1);  // rows 2, 3 | 6, 7
+  __m256i s01 = _mm256_inserti128_si256(_mm256_castsi128_si256(SumLanes(rb, g, 0)), SumLanes(rb, g, 4), 1);  // rows 0, 1 | 4, 5
+  __m256i s23 = _mm256_inserti128_si256(_mm256_castsi128_si256(SumLanes(rb, g, 2)), SumLanes(rb, g, 6), 1);  // rows 2, 3 | 6, 7
   const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev));
   __m256i p01 = _mm256_unpacklo_epi8(last, zero), p23 = _mm256_unpackhi_epi8(last, zero);
   uint32_t* rows[8];
