@@ -3,8 +3,31 @@
 #include <cmath>
 
 #include "imaging/layer_stack.h"
+#include "imaging/simd.h"
 #include "imaging/trig.h"
 #include "platform/crt_rand.h"
+
+#if INTRO_AVX2
+#include <immintrin.h>
+
+namespace {
+
+// One plasma row, eight pixels a step: the column bytes widened to words, the row's value
+// added, and v | v << 8 | v << 16 as the loop below; returns the first pixel left.
+__attribute__((target("avx2"))) int PlasmaRowAvx2(uint32_t* row, const uint8_t* cols, uint32_t rv, int W) {
+  const __m256i r = _mm256_set1_epi32(static_cast<int>(rv));
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    const __m256i v =
+        _mm256_add_epi32(r, _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(cols + x))));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x),
+                        _mm256_or_si256(_mm256_or_si256(v, _mm256_slli_epi32(v, 8)), _mm256_slli_epi32(v, 16)));
+  }
+  return x;
+}
+
+}  // namespace
+#endif
 
 // n = trunc((sin(freq * t * 0.3) + 1) * 100) dots (0..200) at the show clock's time t. Each
 // dot draws its row (rand() % 200: the work canvas's height, whatever dst's) and then its
@@ -76,10 +99,17 @@ void LayerStack::SinePlasma(int dst, float /*time*/, PlasmaPhases& phases) {
 
   uint32_t* P = d->pixels;
   const uint8_t* cols = plasmaColumns;
+#if INTRO_AVX2
+  const bool avx2 = ActiveSimdLevel() >= SIMD_AVX2;
+#endif
   for (int y = 0; y < H; ++y) {
     const uint32_t rv = plasmaRows[y];
     uint32_t* row = P + y * W;
-    for (int x = 0; x < W; ++x) {
+    int x = 0;
+#if INTRO_AVX2
+    if (avx2) x = PlasmaRowAvx2(row, cols, rv, W);
+#endif
+    for (; x < W; ++x) {
       const uint32_t v = rv + cols[x];
       row[x] = (v << 16) | (v << 8) | v;
     }
