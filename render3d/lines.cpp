@@ -48,7 +48,8 @@ inline Split SplitPositive(float v) {
 }
 
 // Each blend comes in a pair: pixel (m, n) with weight a0 and (m, n + 1) with a1 on the major
-// axis m and minor axis n (Steep: m is y), blended in that order, each Passes times in a row.
+// axis m and minor axis n (Steep: m is y), blended in that order, each Passes times in a row;
+// Step is the walk's pair, weights 255 - f and f.
 //
 // The plain form, per channel: c' = c + ((C - c) * a >> 8). The walker takes its blender by
 // value: members read through a reference would be reloaded after every pixel store (a
@@ -72,40 +73,64 @@ struct PlainPairs {
     Blend(p[0], a0);
     Blend(p[Steep ? 1 : width], a1);
   }
+  void Step(int m, int n, int f) const { Pair(m, n, 255 - f, f); }
 };
 
 #if INTRO_X86_SIMD
-// The same blends on both pixels at once, channels in 16-bit lanes: (C - c) * a is 17 bits,
-// so its shift by 8 is put together from the product's high half (pmulhw, the arithmetic
-// shift by 16) and low half (pmullw): (hi << 8) | (lo >> 8), the low 16 bits of the exact
-// (d * a) >> 8, which lies within -255..254. Each result stays between c and C, so it packs
-// to bytes unchanged; the top byte is cleared, as the plain form leaves it.
+// The same blends on both pixels at once, channels in 16-bit lanes. With d = C - c in
+// -255..255 and a in 0..255, (d * a) >> 8 is the high half of the 16-bit product
+// (2d) * (128a), both factors within 16 bits: pmulhw's floor((2d * 128a) / 65536) is
+// floor(d * a / 256), the arithmetic shift exactly. Each result stays between c and C, so it
+// packs to bytes unchanged; the top byte is cleared, as the plain form leaves it. The walk's
+// weight pairs (255 - f, f) come from a table of the lanes ready-made.
+struct PairWeights {
+  __m128i lanes[256];  // f: 128 (255 - f) in the first pixel's lanes, 128 f in the second's
+  PairWeights() {
+    for (int f = 0; f < 256; ++f) lanes[f] = Lanes(255 - f, f);
+  }
+  static __m128i Lanes(int a0, int a1) {
+    __m128i a = _mm_cvtsi32_si128(a0 << 7 | a1 << 23);
+    a = _mm_unpacklo_epi16(a, a);
+    return _mm_unpacklo_epi32(a, a);
+  }
+};
+
 template <bool Steep, int Passes>
 struct Sse2Pairs {
   uint32_t* pixels;
   ptrdiff_t width;
   __m128i colour;  // b, g, r, 0 in 16-bit lanes, twice
+  const PairWeights* weights;
   Sse2Pairs(uint32_t* pixels_, ptrdiff_t width_, int r, int g, int b)
-      : pixels(pixels_), width(width_), colour(_mm_setr_epi16(b, g, r, 0, b, g, r, 0)) {}
-  void Pair(int m, int n, int a0, int a1) const {
-    uint32_t* p = Steep ? pixels + static_cast<ptrdiff_t>(m) * width + n : pixels + static_cast<ptrdiff_t>(n) * width + m;
-    const ptrdiff_t second = Steep ? 1 : width;
+      : pixels(pixels_), width(width_), colour(_mm_setr_epi16(b, g, r, 0, b, g, r, 0)) {
+    static const PairWeights table;
+    weights = &table;
+  }
+  void Blend(uint32_t* p, __m128i a) const {
     const __m128i zero = _mm_setzero_si128();
-    __m128i c = _mm_unpacklo_epi8(
-        _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[second]))),
-        zero);
-    __m128i a = _mm_cvtsi32_si128(a0 | a1 << 16);
-    a = _mm_unpacklo_epi16(a, a);
-    a = _mm_unpacklo_epi32(a, a);
+    __m128i packed;
+    if (Steep)
+      packed = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    else
+      packed = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(p[0])), _mm_cvtsi32_si128(static_cast<int>(p[width])));
+    __m128i c = _mm_unpacklo_epi8(packed, zero);
     for (int i = 0; i < Passes; ++i) {
       const __m128i d = _mm_sub_epi16(colour, c);
-      const __m128i q = _mm_or_si128(_mm_slli_epi16(_mm_mulhi_epi16(d, a), 8), _mm_srli_epi16(_mm_mullo_epi16(d, a), 8));
-      c = _mm_add_epi16(c, q);
+      c = _mm_add_epi16(c, _mm_mulhi_epi16(_mm_add_epi16(d, d), a));
     }
     const __m128i out = _mm_and_si128(_mm_packus_epi16(c, c), _mm_set1_epi32(0x00FFFFFF));
-    p[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
-    p[second] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+    if (Steep) {
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(p), out);
+    } else {
+      p[0] = static_cast<uint32_t>(_mm_cvtsi128_si32(out));
+      p[width] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_srli_si128(out, 4)));
+    }
   }
+  uint32_t* At(int m, int n) const {
+    return Steep ? pixels + static_cast<ptrdiff_t>(m) * width + n : pixels + static_cast<ptrdiff_t>(n) * width + m;
+  }
+  void Pair(int m, int n, int a0, int a1) const { Blend(At(m, n), PairWeights::Lanes(a0, a1)); }
+  void Step(int m, int n, int f) const { Blend(At(m, n), weights->lanes[f]); }
 };
 #endif
 
@@ -185,7 +210,7 @@ bool WuLine(const Pairs out, float m0, float n0, float m1, float n1) {
   for (int m = pm1 + 1; m < pm2; ++m) {
     const Split at = SplitPositive(inter);
     const int f = static_cast<int>(at.frac * 255.0f);
-    out.Pair(m, at.whole, 255 - f, f);
+    out.Step(m, at.whole, f);
     inter += grad;
   }
   return true;
