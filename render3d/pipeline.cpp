@@ -254,9 +254,13 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
 
   // Every vertex to camera space, and its projected position, once: the corners of the faces
   // near clipping keeps whole take theirs from here (each vertex is a corner of about six).
+  // The matrix and scale are copied to locals: the float stores would otherwise make the
+  // compiler read them again for every vertex.
+  const Matrix4 toView = frameTransform;
+  const float f = projectionScale;
   for (int i = 0; i < vertexCount; ++i) {
-    viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
-    ProjectPosition(viewVertices[i], projectionScale, cx, cy, projectedVertices[i]);
+    viewVertices[i] = toView.TransformPoint(vertices[i]);
+    ProjectPosition(viewVertices[i], f, cx, cy, projectedVertices[i]);
   }
 
   // Near clipping, and the fans around each clipped polygon's first point, face by face: the
@@ -299,12 +303,13 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     }
   }
   // The painter's order.
-  depthOrder.clear();
+  // Each key's two fields are stored on their own: a key built whole and copied was written
+  // as two 4-byte stores and read back as one 8-byte load, which the processor cannot forward.
+  depthOrder.resize(static_cast<size_t>(triangleCount));
+  DepthKey* keys = depthOrder.data();
   for (int k = 0; k < triangleCount; ++k) {
-    DepthKey key;
-    key.triangle = k;
-    key.depth = clipVertices[3 * k + 2].z + clipVertices[3 * k + 1].z + clipVertices[3 * k].z;
-    depthOrder.push_back(key);
+    keys[k].triangle = k;
+    keys[k].depth = clipVertices[3 * k + 2].z + clipVertices[3 * k + 1].z + clipVertices[3 * k].z;
   }
   depthOrderCount = triangleCount;
   // Without NaN sums (every sound mesh) DrawnBefore is exactly a.depth < b.depth, so the sorts

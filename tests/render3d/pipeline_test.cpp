@@ -181,7 +181,9 @@ TEST(Render, DepthOrderAndProjectionOfManyTriangles) {
       ASSERT_EQ(o.depthOrder[i].triangle, expected[i].triangle) << (ties ? "ties " : "") << i;
       tied |= i > 0 && expected[i].depth == expected[i - 1].depth;
     }
-    if (ties) EXPECT_TRUE(tied);
+    if (ties) {
+      EXPECT_TRUE(tied);
+    }
 
     const std::vector<ScreenVertex> drawn(o.screenVertices.begin(), o.screenVertices.begin() + 3 * o.triangleCount);
     ScreenVertex centre;
