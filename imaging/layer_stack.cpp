@@ -8,8 +8,8 @@
 namespace {
 
 // Zeroed pixels from calloc: a large buffer comes as fresh zero pages from the system, which
-// take no memory until something is drawn on them (the frame-sized black and spare images of
-// the screen stack never are), and a picture about to be decoded into its buffer is not
+// take no memory until something is drawn on them (the frame-sized black, white and spare images
+// of the screen stack never are), and a picture about to be decoded into its buffer is not
 // cleared first. A failure goes through the new handler as nothrow new's would (the
 // start-up's out-of-memory handler ends the run there).
 uint32_t* AllocateZeroedPixels(size_t count) {
@@ -76,8 +76,14 @@ void LayerStack::Setup(int w, int h, uint32_t canvasColor) {
   pixelCount = w * h;
   canvas.Create(w, h, canvasColor);
   black.Create(w, h, 0);
-  white.Create(w, h, 0xFFFFFF);
+  white.Create(w, h, 0);
+  whiteFilled = false;
   spare.Create(w, h, 0);
+}
+
+void LayerStack::FillWhite() {
+  white.Fill(0xFFFFFF);
+  whiteFilled = true;
 }
 
 // The list grows by exactly one pointer per image; the image records themselves never move.

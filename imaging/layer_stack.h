@@ -57,9 +57,15 @@ struct LayerStack {
   int32_t height = 0;
   int32_t pixelCount = 0;
   int64_t pictureBytes = 0;  // decoded bytes of the pictures AddPng has loaded, against its budget
+  // The white image is filled the first time it is asked for: until then its buffer is
+  // untouched zero pages that take no memory (the frame-sized stack never uses its white, a
+  // 1.2 MB saving). A copy of the stack shares the buffer, so whichever fills it first fills
+  // it for both; a second fill writes the same white.
+  bool whiteFilled = false;
 
   // --- set-up and accessors ---
   void Setup(int width, int height, uint32_t canvasColor);
+  void FillWhite();
   Image* AppendImage();
   void AddBlank(int width, int height, uint32_t color);
   // Defined with the picture decoders in assets/picture_loader.cpp: it reads a file and ends
@@ -73,7 +79,9 @@ struct LayerStack {
     switch (index) {
       case SLOT_CANVAS: return &canvas;
       case SLOT_BLACK: return &black;
-      case SLOT_WHITE: return &white;
+      case SLOT_WHITE:
+        if (!whiteFilled) FillWhite();
+        return &white;
       case SLOT_SPARE: return &spare;
       default: return items[index];
     }
