@@ -9,7 +9,6 @@
 #include "app/show.h"
 #include "imaging/trig.h"
 #include "platform/crt_rand.h"
-#include "render3d/zbuffer.h"
 
 namespace {
 
@@ -58,7 +57,7 @@ void ComposeFrame(ShowState& show, float time) {
   const auto Shake = [&s, &randState]() { ::Shake(s, randState); };
   const auto WhiteFlash = [&s](double amount) { ::WhiteFlash(s, amount); };
 
-  ZBuffer::Clear(64000);                                                    // 1
+  // 1, the depth buffer's clear: in Block3D, just before the render, the only reader
   s.Clear(C, 0);                                                            // 2
   s.Noise(IMAGE_NOISE, 0xafafaf, randState);                                // 3
   if (t >= NOISE_SOLARIZE_TIME)                                             // 4

@@ -11,6 +11,7 @@
 #include "imaging/trig.h"
 #include "platform/bass.h"
 #include "platform/crt_rand.h"
+#include "render3d/zbuffer.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ void Block3D(ShowState& show, float time) {
   LayerStack& workStack = show.workStack;
   PoseBall(spiky, time);
   if (t >= BALL && t < CUE_TIMES[CUE_COMPETITIONS]) {
+    // Step 1 of the composition, cleared here: the render is the depth buffer's only user, so
+    // a frame without it need not clear it.
+    ZBuffer::Clear(64000);
     workStack.Clear(IMAGE_OBJECT, 0);
     spiky.Render(workStack, IMAGE_OBJECT, 0, 0);
     workStack.Feedback(IMAGE_OBJECT, IMAGE_TRAIL, 1);

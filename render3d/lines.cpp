@@ -185,9 +185,28 @@ namespace {
 // Passes times over because the line blends no pixel twice: a drawn line spans at least 1 along
 // m (shorter ones draw nothing), so its ends round to different places, pm1 < pm2, and every
 // pixel has its own (m, n). Should that ever fail, false is returned before anything is drawn.
-template <int Passes, typename Pairs>
+//
+// WholeEnds: all four coordinates are whole numbers (as the wire mode's are), for which the
+// ends' values below are known: floor(m + 0.5) is m, n + grad * 0 is n (grad is finite, as
+// m1 - m0 >= 1), both gaps are 1 - frac(m +- 0.5) = 0.5, frac(n) is 0, so each end blends its
+// pixel with int(1 * 0.5 * 255) = 127 and the one below (or beside) with 0.
+template <int Passes, bool WholeEnds, typename Pairs>
 bool WuLine(const Pairs out, float m0, float n0, float m1, float n1) {
   const float grad = (n1 - n0) / (m1 - m0);
+  float inter;
+  if (WholeEnds) {
+    const int pm1 = static_cast<int>(m0), pm2 = static_cast<int>(m1);
+    if (Passes > 1 && !(pm1 < pm2)) return false;
+    out.Pair(pm1, static_cast<int>(n0), 127, 0);
+    out.Pair(pm2, static_cast<int>(n1), 127, 0);
+    inter = n0 + grad;
+    for (int m = pm1 + 1; m < pm2; ++m) {
+      const Split at = SplitPositive(inter);
+      out.Step(m, at.whole, static_cast<int>(at.frac * 255.0f));
+      inter += grad;
+    }
+    return true;
+  }
 
   const float me1 = static_cast<float>(std::floor(m0 + 0.5));
   const float ne1 = n0 + grad * (me1 - m0);
@@ -206,7 +225,7 @@ bool WuLine(const Pairs out, float m0, float n0, float m1, float n1) {
   out.Pair(pm2, static_cast<int>(ne2), static_cast<int>((1.0f - Frac(ne2)) * gap2 * 255.0f),
            static_cast<int>(Frac(ne2) * gap2 * 255.0f));
 
-  float inter = ne1 + grad;
+  inter = ne1 + grad;
   for (int m = pm1 + 1; m < pm2; ++m) {
     const Split at = SplitPositive(inter);
     const int f = static_cast<int>(at.frac * 255.0f);
@@ -216,13 +235,21 @@ bool WuLine(const Pairs out, float m0, float n0, float m1, float n1) {
   return true;
 }
 
+inline bool Whole(float v) { return v > -4194304.0f && v < 4194304.0f && static_cast<float>(static_cast<int>(v)) == v; }
+
+template <bool Steep, int Passes, typename Pairs>
+bool WuLineWith(const Pairs out, float m0, float n0, float m1, float n1) {
+  if (Whole(m0) && Whole(n0) && Whole(m1) && Whole(n1)) return WuLine<Passes, true>(out, m0, n0, m1, n1);
+  return WuLine<Passes, false>(out, m0, n0, m1, n1);
+}
+
 template <bool Steep, int Passes>
 bool WuLineAt(uint32_t* pixels, int width, uint32_t colour, float m0, float n0, float m1, float n1) {
   const int r = RedOf(colour), g = GreenOf(colour), b = BlueOf(colour);
 #if INTRO_X86_SIMD
-  if (UseSse2()) return WuLine<Passes>(Sse2Pairs<Steep, Passes>(pixels, width, r, g, b), m0, n0, m1, n1);
+  if (UseSse2()) return WuLineWith<Steep, Passes>(Sse2Pairs<Steep, Passes>(pixels, width, r, g, b), m0, n0, m1, n1);
 #endif
-  return WuLine<Passes>(PlainPairs<Steep, Passes>{pixels, width, r, g, b}, m0, n0, m1, n1);
+  return WuLineWith<Steep, Passes>(PlainPairs<Steep, Passes>{pixels, width, r, g, b}, m0, n0, m1, n1);
 }
 
 template <int Passes>

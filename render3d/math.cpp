@@ -66,8 +66,3 @@ Matrix4 Matrix4::operator*(const Matrix4& b) const {
 }
 
 void Matrix4::Multiply(const Matrix4& b) { *this = *this * b; }
-
-Vector3 Matrix4::TransformPoint(Vector3 p) const {
-  return Vector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
-                 p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
-}

@@ -67,5 +67,9 @@ struct Matrix4 {
   // this = this * b, through a temporary so that b may be this matrix.
   void Multiply(const Matrix4& b);
   Matrix4 operator*(const Matrix4& b) const;
-  Vector3 TransformPoint(Vector3 p) const;
+  // Inline: the render transforms every vertex of the mesh each frame.
+  Vector3 TransformPoint(const Vector3& p) const {
+    return Vector3(p.x * m[0] + p.y * m[4] + p.z * m[8] + m[12], p.x * m[1] + p.y * m[5] + p.z * m[9] + m[13],
+                   p.x * m[2] + p.y * m[6] + p.z * m[10] + m[14]);
+  }
 };

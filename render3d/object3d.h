@@ -160,6 +160,8 @@ struct Object3D {
 
   void Render(LayerStack& layers, int target, int textureIndex, int spriteIndex);
   void Project(Vector3 point, ScreenVertex centre, int index);
+  // Render's test for the drawing order of equal depths (pipeline.cpp).
+  bool TiesCommute() const;
 
   // For the loader: the mesh's lists emptied, and the pipeline's buffers sized for faceCount.
   void ClearMesh();

@@ -141,21 +141,14 @@ inline uint32_t OrderedBits(float v) {
   return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
 }
 
-// Sorts keys (none NaN, key i triangle i's) ascending by depth, as std::sort with
-// a.depth < b.depth would. When no
-// two depths are equal there is one ascending order, which any sort finds: here a radix sort
-// of the depths' bits, four stable passes of a byte (a pass whose byte is the same in every key
-// is skipped). When two depths are equal (-0 and +0 included, which end up side by side), the
-// order std::sort leaves them in is its own, so the keys are put back in their first order and
-// std::sort decides. In the show a quarter of the frames hold a tie (1,280 sums spread over a
-// few million floats: the birthday odds), so the radix sort alone serves three frames in four.
-void SortByDepth(std::vector<DepthKey>& keys, std::vector<DepthKey>& scratch) {
+// Sorts keys (none NaN) ascending by depth with a radix sort of the depths' bits: four stable
+// passes of a byte (a pass whose byte is the same in every key is skipped). True when no two
+// depths are equal (-0 and +0 count as equal; they end up side by side): then there is one
+// ascending order, the one std::sort with a.depth < b.depth leaves too. With equal depths the
+// order among them is the radix sort's (by triangle), and std::sort's may differ.
+bool RadixSortByDepth(std::vector<DepthKey>& keys, std::vector<DepthKey>& scratch) {
   const size_t n = keys.size();
-  const auto byDepth = [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; };
-  if (n < 64) {
-    std::sort(keys.begin(), keys.end(), byDepth);
-    return;
-  }
+  if (n < 2) return true;
   scratch.resize(n);
   uint32_t counts[4][256] = {};
   for (const DepthKey& key : keys) {
@@ -177,19 +170,17 @@ void SortByDepth(std::vector<DepthKey>& keys, std::vector<DepthKey>& scratch) {
     for (size_t i = 0; i < n; ++i) to[count[(OrderedBits(from[i].depth) >> shift) & 0xFF]++] = from[i];
     std::swap(from, to);
   }
-  bool tie = false;
-  for (size_t i = 1; i < n; ++i) tie |= from[i - 1].depth == from[i].depth;
-  if (tie) {
-    // Back to the first order, where key i is triangle i's.
-    if (from == keys.data()) {
-      std::copy(from, from + n, scratch.data());
-      from = scratch.data();
-    }
-    for (size_t i = 0; i < n; ++i) keys[static_cast<size_t>(from[i].triangle)] = from[i];
-    std::sort(keys.begin(), keys.end(), byDepth);
-    return;
-  }
   if (from != keys.data()) std::copy(from, from + n, keys.data());
+  bool tie = false;
+  for (size_t i = 1; i < n; ++i) tie |= keys[i - 1].depth == keys[i].depth;
+  return !tie;
+}
+
+// keys (key i triangle i's, in any order) sorted by std::sort from their first order.
+void StdSortByDepth(std::vector<DepthKey>& keys, std::vector<DepthKey>& scratch) {
+  scratch.assign(keys.begin(), keys.end());
+  for (const DepthKey& key : scratch) keys[static_cast<size_t>(key.triangle)] = key;
+  std::sort(keys.begin(), keys.end(), [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
 }
 
 // The position part of a projection (x, y and depth of a ScreenVertex).
@@ -237,6 +228,55 @@ inline float FaceIntensity(const Vector3& p0, const Vector3& p1, const Vector3& 
 
 }  // namespace
 
+// Whether the triangles of every run of equal depths in depthOrder (sorted) draw on disjoint
+// pixels. Only the outline and flat modes are judged; any other says no.
+//
+// A triangle's pixels lie within its projected corners' box, widened by 3 on every side: the
+// viewport clipping cuts edges at points between their ends (the cross coordinate by
+// truncated integer division), a flat fan triangle fills rows y0 .. y2-1 and columns between
+// its edges' ends, and a Wu line through the clipped ends (ClipLine moves them along the line,
+// truncating, at most a pixel past the box) blends a pixel past its ends' column or row and
+// the one after it. Two triangles with disjoint boxes touch disjoint pixels and depths, so
+// drawing one before the other or after gives the same image; a run whose boxes are pairwise
+// disjoint may be drawn in any order. Corners made by near clipping have no projected vertex
+// yet; a run holding one is judged no, as is a run of more than 8.
+bool Object3D::TiesCommute() const {
+  if (polygonMode != POLYGON_WIRE && polygonMode != POLYGON_FLAT) return false;
+  constexpr int MARGIN = 3;
+  constexpr int MAX_RUN = 8;
+  struct Box {
+    int left, top, right, bottom;
+  };
+  const int n = triangleCount;
+  for (int first = 0; first < n;) {
+    int end = first + 1;
+    while (end < n && depthOrder[end].depth == depthOrder[first].depth) ++end;
+    if (end - first > 1) {
+      if (end - first > MAX_RUN) return false;
+      Box boxes[MAX_RUN];
+      for (int i = first; i < end; ++i) {
+        const int k = depthOrder[i].triangle;
+        Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+        for (int j = 0; j < 3; ++j) {
+          const int source = cornerSources[3 * k + j];
+          if (source < 0) return false;
+          const ScreenVertex& p = projectedVertices[source];
+          b = {std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
+        }
+        for (int o = 0; o < i - first; ++o) {
+          const Box& c = boxes[o];
+          const bool apart = b.right + MARGIN < c.left - MARGIN || c.right + MARGIN < b.left - MARGIN ||
+                             b.bottom + MARGIN < c.top - MARGIN || c.bottom + MARGIN < b.top - MARGIN;
+          if (!apart) return false;
+        }
+        boxes[i - first] = b;
+      }
+    }
+    first = end;
+  }
+  return true;
+}
+
 void Object3D::Project(Vector3 point, ScreenVertex centre, int index) {
   ScreenVertex& s = screenVertices[index];
   ProjectPosition(point, projectionScale, static_cast<float>(centre.x), static_cast<float>(centre.y), s);
@@ -254,9 +294,13 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
 
   // Every vertex to camera space, and its projected position, once: the corners of the faces
   // near clipping keeps whole take theirs from here (each vertex is a corner of about six).
+  // The matrix and scale are copied to locals: the float stores would otherwise make the
+  // compiler read them again for every vertex.
+  const Matrix4 toView = frameTransform;
+  const float f = projectionScale;
   for (int i = 0; i < vertexCount; ++i) {
-    viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
-    ProjectPosition(viewVertices[i], projectionScale, cx, cy, projectedVertices[i]);
+    viewVertices[i] = toView.TransformPoint(vertices[i]);
+    ProjectPosition(viewVertices[i], f, cx, cy, projectedVertices[i]);
   }
 
   // Near clipping, and the fans around each clipped polygon's first point, face by face: the
@@ -299,23 +343,30 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     }
   }
   // The painter's order.
-  depthOrder.clear();
+  // Each key's two fields are stored on their own: a key built whole and copied was written
+  // as two 4-byte stores and read back as one 8-byte load, which the processor cannot forward.
+  depthOrder.resize(static_cast<size_t>(triangleCount));
+  DepthKey* keys = depthOrder.data();
   for (int k = 0; k < triangleCount; ++k) {
-    DepthKey key;
-    key.triangle = k;
-    key.depth = clipVertices[3 * k + 2].z + clipVertices[3 * k + 1].z + clipVertices[3 * k].z;
-    depthOrder.push_back(key);
+    keys[k].triangle = k;
+    keys[k].depth = clipVertices[3 * k + 2].z + clipVertices[3 * k + 1].z + clipVertices[3 * k].z;
   }
   depthOrderCount = triangleCount;
   // Without NaN sums (every sound mesh) DrawnBefore is exactly a.depth < b.depth, so the sorts
   // see the same answer to every comparison and leave the same order, without the NaN tests.
+  //
+  // Without NaN the keys are radix sorted. Equal sums (a quarter of the show's frames hold a
+  // pair: 1,280 sums spread over a few million floats, the birthday odds) are ordered as
+  // std::sort would order them, except where the order cannot show: when the triangles of each
+  // run of equal sums draw on pixels no other of the run touches, they commute, and any order
+  // of them leaves the same pixels and depths (see TiesCommute).
   bool anyNan = false;
   for (const DepthKey& key : depthOrder) anyNan |= std::isnan(key.depth);
   if (anyNan)
     std::sort(depthOrder.begin(), depthOrder.end(),
               [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
-  else
-    SortByDepth(depthOrder, sortScratch);
+  else if (!RadixSortByDepth(depthOrder, sortScratch) && !TiesCommute())
+    StdSortByDepth(depthOrder, sortScratch);
 
   // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
   // (as 16-bit fields they could not hold the corner index of a large mesh). A corner that is

@@ -147,7 +147,8 @@ TEST(Render, DepthOrderIsBackToFront) {
 
 // Many triangles, whole or cut by the near plane, with depths from a short list so that sums
 // tie often, and with depths drawn freely: the drawing order is std::sort's order of the sums
-// in triangle order, and every projected corner is Project's of its clipped corner (whether
+// in triangle order (these large triangles overlap, so even equal sums keep std::sort's
+// order), and every projected corner is Project's of its clipped corner (whether
 // taken from the once-projected mesh vertex or projected where near clipping made it).
 TEST(Render, DepthOrderAndProjectionOfManyTriangles) {
   LayerStack layers;
@@ -181,7 +182,9 @@ TEST(Render, DepthOrderAndProjectionOfManyTriangles) {
       ASSERT_EQ(o.depthOrder[i].triangle, expected[i].triangle) << (ties ? "ties " : "") << i;
       tied |= i > 0 && expected[i].depth == expected[i - 1].depth;
     }
-    if (ties) EXPECT_TRUE(tied);
+    if (ties) {
+      EXPECT_TRUE(tied);
+    }
 
     const std::vector<ScreenVertex> drawn(o.screenVertices.begin(), o.screenVertices.begin() + 3 * o.triangleCount);
     ScreenVertex centre;
@@ -193,6 +196,63 @@ TEST(Render, DepthOrderAndProjectionOfManyTriangles) {
         const ScreenVertex &a = drawn[3 * i + j], &b = o.screenVertices[0];
         ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v) << i << " " << j;
       }
+  }
+}
+
+// The drawing order of equal depth sums: small triangles scattered over the screen at a few
+// depths, so that many sums tie, some of them between triangles far apart (which the render
+// may draw in either order) and some between triangles drawn over each other (whose order
+// shows). In outline and flat modes the canvas, target and depth buffer must be those of the
+// triangles drawn one by one, each as its own object, in std::sort's order of the sums.
+TEST(Render, EqualDepthsDrawAsInStdSortsOrder) {
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<int> at(-150, 150), size(3, 12);
+  const float depths[] = {-40, -50, -60};
+  std::vector<Vector3> vertices;
+  std::vector<Tri> faces;
+  for (int f = 0; f < 300; ++f) {
+    // Every fifth triangle lies on the one before it, its corners in another order (the same sum).
+    const Vector3 a = f % 5 == 4 ? vertices[vertices.size() - 2]
+                                 : Vector3(static_cast<float>(at(rng)) * 0.25f, static_cast<float>(at(rng)) * 0.15f,
+                                           depths[rng() % 3]);
+    const Vector3 b = f % 5 == 4 ? vertices[vertices.size() - 1] : Vector3(a.x + size(rng) * 0.2f, a.y, depths[rng() % 3]);
+    const Vector3 c = f % 5 == 4 ? vertices[vertices.size() - 3] : Vector3(a.x, a.y + size(rng) * 0.2f, depths[rng() % 3]);
+    const int first = static_cast<int>(vertices.size());
+    vertices.insert(vertices.end(), {a, b, c});
+    faces.push_back({first, first + 1, first + 2});
+  }
+  for (int mode : {POLYGON_WIRE, POLYGON_FLAT}) {
+    const int shown = mode == POLYGON_WIRE ? int{SLOT_CANVAS} : 6;
+    LayerStack layers;
+    SetupStack(layers);
+    Object3D all;
+    LoadCameraMesh(all, vertices, faces);
+    all.polygonMode = mode;
+    all.cullMode = -1;
+    all.Render(layers, 6, 0, 0);
+    const std::vector<uint32_t> image(layers.Pixels(shown), layers.Pixels(shown) + 64000);
+    const std::vector<int32_t> depth(ZBuffer::entries, ZBuffer::entries + 64000);
+
+    std::vector<DepthKey> order;
+    for (int k = 0; k < all.triangleCount; ++k)
+      order.push_back({k, all.clipVertices[3 * k + 2].z + all.clipVertices[3 * k + 1].z + all.clipVertices[3 * k].z});
+    std::sort(order.begin(), order.end(), [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+    int ties = 0;
+    for (size_t i = 1; i < order.size(); ++i) ties += order[i].depth == order[i - 1].depth;
+    ASSERT_GT(ties, 50);
+
+    LayerStack one;
+    SetupStack(one);
+    for (const DepthKey& key : order) {
+      Object3D o;
+      const Tri& t = faces[static_cast<size_t>(key.triangle)];
+      LoadCameraMesh(o, {vertices[t.a], vertices[t.b], vertices[t.c]}, {{0, 1, 2}});
+      o.polygonMode = mode;
+      o.cullMode = -1;
+      o.Render(one, 6, 0, 0);
+    }
+    EXPECT_EQ(image, std::vector<uint32_t>(one.Pixels(shown), one.Pixels(shown) + 64000)) << mode;
+    EXPECT_EQ(depth, std::vector<int32_t>(ZBuffer::entries, ZBuffer::entries + 64000)) << mode;
   }
 }
 
