@@ -1,16 +1,19 @@
 #!/usr/bin/python3
 """The web edition's frame time: the page's benchmark mode (?bench) in headless Chromium.
 
-  web_bench.py DIST [RUNS]
+  web_bench.py [--times FILE] DIST [RUNS]
   web_bench.py --profile FILE [--interval US] [--top N] [--under NAME] DIST
 
 DIST is the built page (build-web/dist; scripts/build-web.sh). Each run loads
 index.html?bench, which plays the whole show on the fixed-step clock without sound, and
 prints the page's line:
-  web: frames=N mean_ms=M p99_ms=P max_ms=X hash=H
+  web: frames=N mean_ms=M median_ms=D p99_ms=P max_ms=X hash=H
 H chains FNV-1a over every shown canvas and frame exactly as `show_bench --hash` prints
 "frames hash: H", so equal values mean every frame of the page is the programs' frame.
-With several runs the last line is the best (lowest mean) of them.
+With several runs the last line is the best (lowest mean) of them. The times are wall time
+(the browser has no thread CPU time, which show_bench's summary gives), so on a busy machine
+compare the medians, or the mean with the wall mean of show_bench's "all" row. The page is
+served cross-origin isolated, where the browser's clock has 5 us steps (100 us otherwise).
 
 --profile runs the page once under the DevTools protocol's sampling profiler, writes the
 whole profile to FILE (a .cpuprofile, which the browser's performance panel opens) and prints
@@ -36,9 +39,16 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from web_check import Browser, fail, serve  # noqa: E402
 
 
-def run_page(browser, base):
+def run_page(browser, base, times=None):
     browser.open(base + "index.html?bench", 640, 480)
-    return browser.wait_for("document.body.dataset.bench", "the benchmark run")
+    line = browser.wait_for("document.body.dataset.bench", "the benchmark run")
+    if times:
+        values = browser.evaluate("Array.from(new Float64Array(Module.HEAPU8.buffer, Module._WebBenchFrameTimes(), "
+                                  "Module._WebBenchFrameCount()))")
+        with open(times, "w") as f:
+            # The main loop's frames at 60 a second from show time 0.
+            f.writelines(f"{i / 60:.3f} {ms:.3f}\n" for i, ms in enumerate(values))
+    return line
 
 
 def named(node, name):
@@ -48,7 +58,7 @@ def named(node, name):
     return own == name or own.startswith(name + "(")
 
 
-def self_times(profile, under):
+def self_times(profile, under, interval):
     """Self time in microseconds per function (name, script) over the samples whose stack holds
     a function called `under` (every sample when empty), and the microseconds counted."""
     nodes = {n["id"]: n for n in profile["nodes"]}
@@ -62,18 +72,17 @@ def self_times(profile, under):
         inside[node_id] = here
         stack.extend((child, here) for child in nodes[node_id].get("children", []))
 
+    # Every sample counts as one sampling interval: on a busy machine the gaps between samples
+    # also hold the time the page was not running at all (half the run at a load of 8 on two
+    # cores), which a sample's own gap would add to whatever function it caught.
     times = collections.Counter()
     total = 0
-    deltas = profile.get("timeDeltas", [])
-    samples = profile.get("samples", [])
-    # A sample's time is the gap to the next sample (the last one gets the mean gap).
-    gaps = deltas[1:] + [sum(deltas) / max(1, len(deltas))]
-    for node_id, gap in zip(samples, gaps):
+    for node_id in profile.get("samples", []):
         if not inside.get(node_id):
             continue
         frame = nodes[node_id]["callFrame"]
-        times[(frame["functionName"] or "(anonymous)", os.path.basename(frame.get("url", "")))] += gap
-        total += gap
+        times[(frame["functionName"] or "(anonymous)", os.path.basename(frame.get("url", "")))] += interval
+        total += interval
     return times, total
 
 
@@ -92,7 +101,7 @@ def profile_run(args, base):
     with open(args.profile, "w") as f:
         json.dump(profile, f)
     print(f"{line}  (under the profiler)")
-    times, total = self_times(profile, args.under)
+    times, total = self_times(profile, args.under, args.interval)
     if not total:
         fail(f"no sample has {args.under!r} on its stack: is the build's names section kept "
              "(INTRO_WEB_PROFILE=1)? --under '' counts every sample")
@@ -106,6 +115,7 @@ def main():
     parser = argparse.ArgumentParser(description="The page's frame time in headless Chromium.")
     parser.add_argument("dist")
     parser.add_argument("runs", nargs="?", type=int, default=1)
+    parser.add_argument("--times", metavar="FILE", help="write each frame's show time and milliseconds (last run)")
     parser.add_argument("--profile", metavar="FILE", help="sample the run and write the profile here")
     parser.add_argument("--interval", type=int, default=200, help="sampling interval in microseconds")
     parser.add_argument("--top", type=int, default=25, help="functions to print")
@@ -114,7 +124,7 @@ def main():
     dist = os.path.abspath(args.dist)
     if not os.path.isfile(os.path.join(dist, "bench.js")):
         fail(f"{dist} has no bench.js: build the page first (scripts/build-web.sh)")
-    server, base = serve(dist)
+    server, base = serve(dist, isolated=True)
     try:
         if args.profile:
             profile_run(args, base)
@@ -125,7 +135,7 @@ def main():
             for run in range(args.runs):
                 browser = Browser(os.path.join(work, f"profile-{run}"))
                 try:
-                    line = run_page(browser, base)
+                    line = run_page(browser, base, args.times)
                 finally:
                     browser.close()
                 print(line, flush=True)
