@@ -49,6 +49,9 @@ bool LoadingStep(ShowState& show, const std::function<void(float t)>& presented)
 // The 45 steps that compose the canvas for time t.
 void ComposeFrame(ShowState& show, float t);
 void Block3D(ShowState& show, float t);
+// The object's pose, draw mode and light for time t (Block3D's first part; the render
+// benchmark poses the show's mesh with it).
+void PoseBall(Object3D& ball, float t);
 void BlockWordsAndStars(ShowState& show, float t);
 void MusicVolumeStep(float t);
 

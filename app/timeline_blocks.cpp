@@ -29,11 +29,9 @@ static_assert(WORD_POPS[0].words == std::extent_v<decltype(ShowState::wordOffset
 
 }  // namespace
 
-void Block3D(ShowState& show, float time) {
+void PoseBall(Object3D& spiky, float time) {
   constexpr double BALL = CUE_TIMES[CUE_BALL];
   const double t = time;
-  Object3D& spiky = show.spiky;
-  LayerStack& workStack = show.workStack;
   spiky.ResetTransform();
   if (t < BALL_SPIN_TURN_TIME)
     spiky.Rotate(Vector3(time, time, time));
@@ -49,6 +47,14 @@ void Block3D(ShowState& show, float time) {
     spiky.SetRenderMode(SHADE_LIT, 0xffffff);
     spiky.polygonMode = POLYGON_FLAT;
   }
+}
+
+void Block3D(ShowState& show, float time) {
+  constexpr double BALL = CUE_TIMES[CUE_BALL];
+  const double t = time;
+  Object3D& spiky = show.spiky;
+  LayerStack& workStack = show.workStack;
+  PoseBall(spiky, time);
   if (t >= BALL && t < CUE_TIMES[CUE_COMPETITIONS]) {
     workStack.Clear(IMAGE_OBJECT, 0);
     spiky.Render(workStack, IMAGE_OBJECT, 0, 0);

@@ -92,6 +92,9 @@ OP(Pixelate4, s.Pixelate(SLOT_CANVAS, 0, 4));
 OP(Pixelate8, s.Pixelate(SLOT_CANVAS, 0, 8));
 OP(RadialBlur, s.RadialBlur(SLOT_CANVAS, 110, 120, -0.015));
 OP(ZoomSmear, s.ZoomSmear(0, 0.5f));
+// The ball's trail (0.1: twenty rows by the centre pixel by pixel) and a factor above 1.
+OP(ZoomSmear01, s.ZoomSmear(0, 0.1f));
+OP(ZoomSmear15, s.ZoomSmear(0, 1.5f));
 OP(SinePlasma, s.SinePlasma(1, 0.0f, plasma));
 // One star column; the timeline draws 20 per frame.
 OP(SprinkleColumn, s.SprinkleColumn(SLOT_CANVAS, 100, 300, 64, 1.0f, crt::randState));

@@ -1,12 +1,18 @@
 // Object3D::Render of a generated sphere into a 320x200 image in flat mode, as the show renders
 // its object: clear the depth buffer and the target, pose, render. The argument is the face
 // count (rings * segments * 2), so the time per frame can be read against the mesh size.
+//
+// BM_ShowBall renders the show's own mesh posed as the show poses it, frame after frame at
+// 60 fps through one stretch of the show: 0 the outline second after the ball's cue (drawn
+// into the canvas), 1 the filled seconds up to the competitions' cue.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "app/show.h"
+#include "content/mesh.h"
 #include "imaging/layer_stack.h"
 #include "render3d/object3d.h"
 #include "render3d/zbuffer.h"
@@ -90,7 +96,49 @@ void BM_RenderFlat(benchmark::State& state) {
                                                                     benchmark::Counter::kInvert);
 }
 
+void BM_ShowBall(benchmark::State& state) {
+  const bool filled = state.range(0) != 0;
+  static LayerStack layers;
+  if (layers.count == 0) {
+    layers.Setup(320, 200, 0);
+    for (int i = 0; i < IMAGE_TRAIL; ++i) layers.AddBlank(320, 200, 0);
+  }
+  ZBuffer::Create(320, 200);
+
+  // Set up as the show's start-up sets it.
+  Object3D ball;
+  const std::string text = ToAse(MakeSpikyBall());
+  ball.SetViewport(1, 1, 319, 199);
+  std::string reason;
+  if (!ball.ParseAse(text.data(), text.size(), "spiky ball", &reason)) {
+    state.SkipWithError(("the show's mesh is refused: " + reason).c_str());
+    return;
+  }
+  ball.SetFov(90.0f);
+  ball.nearZ = -30.0f;
+  ball.perspectiveTexture = 1;
+  ball.holdTransform = 0;
+  ball.SetRenderMode(SHADE_LIT, 0xbfbfbf);
+
+  const double start = filled ? BALL_FILLED_TIME : CUE_TIMES[CUE_BALL];
+  const double end = filled ? CUE_TIMES[CUE_COMPETITIONS] : BALL_FILLED_TIME;
+  const int frames = static_cast<int>((end - start) * 60);
+  int frame = 0;
+  for (auto _ : state) {
+    const float t = static_cast<float>(start + frame / 60.0);
+    frame = frame + 1 < frames ? frame + 1 : 0;
+    ZBuffer::Clear(64000);
+    layers.Clear(IMAGE_OBJECT, 0);
+    if (!filled) layers.Clear(SLOT_CANVAS, 0);
+    PoseBall(ball, t);
+    ball.Render(layers, IMAGE_OBJECT, 0, 0);
+    benchmark::DoNotOptimize(layers.Pixels(filled ? int{IMAGE_OBJECT} : int{SLOT_CANVAS})[100 * 320 + 160]);
+  }
+  state.counters["triangles"] = ball.triangleCount;
+}
+
 }  // namespace
 
 BENCHMARK(BM_RenderFlat)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShowBall)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -51,7 +51,58 @@ inline __m128i Blend4(__m128i a, __m128i b, __m128i wa16, __m128i wb16) {
                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb16)), 8);
   return Rgb(_mm_packus_epi16(lo, hi));
 }
-#else
+#endif
+
+// Eight pixels at a time where the processor has AVX2: the same lane arithmetic as the SSE2
+// loops (unpacking and packing stay inside each 128-bit half, so pixels keep their places).
+// Each returns the first pixel it left (the last-to-first ones: the highest left).
+#if INTRO_AVX2
+#define INTRO_AVX2_FN __attribute__((target("avx2")))
+INTRO_AVX2_FN inline __m256i Load8(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+INTRO_AVX2_FN inline void Store8(uint32_t* p, __m256i v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+INTRO_AVX2_FN inline __m256i Rgb8(__m256i v) { return _mm256_and_si256(v, _mm256_set1_epi32(0x00FFFFFF)); }
+
+INTRO_AVX2_FN int AddScaledRowAvx2(uint32_t* drow, const uint32_t* srow, int cols, uint32_t lv) {
+  const __m256i zero = _mm256_setzero_si256(), l16 = _mm256_set1_epi16(static_cast<short>(lv));
+  int x = 0;
+  for (; x + 8 <= cols; x += 8) {
+    const __m256i p = Load8(srow + x);
+    const __m256i lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(p, zero), l16), 8);
+    const __m256i hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(p, zero), l16), 8);
+    Store8(drow + x, _mm256_adds_epu8(Load8(drow + x), Rgb8(_mm256_packus_epi16(lo, hi))));
+  }
+  return x;
+}
+
+INTRO_AVX2_FN int SolarizeAvx2(uint32_t* D, const uint32_t* S, int n, uint32_t l3) {
+  const __m256i L = _mm256_set1_epi32(static_cast<int>(l3)), top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  int i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i c = Rgb8(Load8(S + i));
+    const __m256i dist = _mm256_or_si256(_mm256_subs_epu8(c, L), _mm256_subs_epu8(L, c));
+    Store8(D + i, _mm256_or_si256(_mm256_and_si256(Load8(D + i), top), dist));
+  }
+  return i;
+}
+
+INTRO_AVX2_FN int AddFromAvx2(uint32_t* D, const uint32_t* S, int p) {
+  for (; p >= 7; p -= 8) {
+    const __m256i s = Load8(S + p - 7), d = Load8(D + p - 7);
+    const __m256i keep = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
+    const __m256i sum = _mm256_adds_epu8(Rgb8(d), Rgb8(s));
+    Store8(D + p - 7, _mm256_blendv_epi8(sum, d, keep));
+  }
+  return p;
+}
+
+INTRO_AVX2_FN int AndFromAvx2(uint32_t* D, const uint32_t* S, int p) {
+  for (; p >= 7; p -= 8) {
+    const __m256i s = Load8(S + p - 7), d = Load8(D + p - 7);
+    const __m256i keep = _mm256_cmpeq_epi32(s, _mm256_setzero_si256());
+    Store8(D + p - 7, _mm256_blendv_epi8(Rgb8(_mm256_and_si256(d, s)), d, keep));
+  }
+  return p;
+}
 #endif
 
 // x % 255 for 0 <= x < 65535 without a division: the quotient x / 255 is
@@ -143,6 +194,9 @@ void LayerStack::AddScaled(int dst, int src, int level) {
   uint32_t* D = d->pixels;
   const uint32_t* S = s->pixels;
   if (lv == 0) return;  // every scaled pixel is 0
+#if INTRO_X86_SIMD
+  const int simd = ActiveSimdLevel();  // once: see Solarize
+#endif
   for (int y = 0; y < sh; ++y) {
     const int base = y * 320;
     const int cols = Min(sw, dn - base);
@@ -150,9 +204,12 @@ void LayerStack::AddScaled(int dst, int src, int level) {
     uint32_t* drow = D + base;
     const uint32_t* srow = S + y * sw;
     int x = 0;
+#if INTRO_AVX2
+    if (simd >= SIMD_AVX2) x = AddScaledRowAvx2(drow, srow, cols, lv);
+#endif
 #if INTRO_X86_SIMD
     const __m128i l16 = _mm_set1_epi16(static_cast<short>(lv));
-    if (UseSse2())
+    if (simd >= SIMD_SSE2)
       for (; x + 4 <= cols; x += 4) Store(drow + x, _mm_adds_epu8(Load(drow + x), Scale4(Load(srow + x), l16)));
 #endif
     for (; x < cols; ++x) drow[x] = AddSaturatedWord(drow[x], ScalePixel(srow[x], lv));
@@ -193,7 +250,11 @@ void LayerStack::Solarize(int dst, int src, int level) {
     const __m128i L = _mm_set1_epi32(static_cast<int>(l3)), top = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     // The level is read once: the loop's stores could alias the global it lives in, which
     // would make the condition reload it after every store.
-    const bool sse2 = UseSse2();
+    const int simd = ActiveSimdLevel();
+    const bool sse2 = simd >= SIMD_SSE2;
+#if INTRO_AVX2
+    if (simd >= SIMD_AVX2) i = SolarizeAvx2(D, S, n, l3);
+#endif
     for (; sse2 && i + 4 <= n; i += 4) {
       const __m128i c = Rgb(Load(S + i));
       const __m128i dist = _mm_or_si128(_mm_subs_epu8(c, L), _mm_subs_epu8(L, c));
@@ -253,33 +314,58 @@ void LayerStack::BlitOffset(int dst, int src, int x, int y) {
 #if INTRO_X86_SIMD
 namespace {
 
-// Feedback on whole vectors; returns the first pixel left for the scalar loop.
-int FeedbackSse2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+// Feedback on whole vectors; returns the first pixel left for the scalar loop. The show's
+// pass counts (1 and 3) and the copy back are fixed at compile time, so that the loop
+// carries no inner loop or test: with them read at run time a 320x200 call of 3 passes spent
+// most of its time on the pass loop's counting and branches.
+template <bool COPY_BACK, int PASSES>
+int FeedbackSse2Loop(uint32_t* D, uint32_t* S, int n, int passes) {
+  const int count = PASSES > 0 ? PASSES : passes;
   const __m128i m = _mm_set1_epi32(0xFEFEFE);
   int i = 0;
   for (; i + 4 <= n; i += 4) {
     const __m128i s = _mm_and_si128(Load(S + i), m);
     __m128i d = Load(D + i);
-    for (int p = 0; p < passes; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
+    for (int p = 0; p < count; ++p) d = _mm_srli_epi32(_mm_add_epi32(s, _mm_and_si128(d, m)), 1);
     Store(D + i, d);
-    if (copyBack) Store(S + i, d);
+    if (COPY_BACK) Store(S + i, d);
   }
   return i;
 }
 
+// Calls Loop<COPY_BACK, PASSES>(D, S, n, passes) with the show's cases fixed.
+template <template <bool, int> class Loop>
+int FeedbackDispatch(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+  if (passes == 3) return copyBack ? Loop<true, 3>::Run(D, S, n, passes) : Loop<false, 3>::Run(D, S, n, passes);
+  if (passes == 1) return copyBack ? Loop<true, 1>::Run(D, S, n, passes) : Loop<false, 1>::Run(D, S, n, passes);
+  return copyBack ? Loop<true, 0>::Run(D, S, n, passes) : Loop<false, 0>::Run(D, S, n, passes);
+}
+
+template <bool COPY_BACK, int PASSES>
+struct FeedbackSse2Run {
+  static int Run(uint32_t* D, uint32_t* S, int n, int passes) { return FeedbackSse2Loop<COPY_BACK, PASSES>(D, S, n, passes); }
+};
+
 #if INTRO_AVX2
-__attribute__((target("avx2"))) int FeedbackAvx2(uint32_t* D, uint32_t* S, int n, int passes, bool copyBack) {
+template <bool COPY_BACK, int PASSES>
+__attribute__((target("avx2"))) int FeedbackAvx2Loop(uint32_t* D, uint32_t* S, int n, int passes) {
+  const int count = PASSES > 0 ? PASSES : passes;
   const __m256i m = _mm256_set1_epi32(0xFEFEFE);
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i s = _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(S + i)), m);
     __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(D + i));
-    for (int p = 0; p < passes; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
+    for (int p = 0; p < count; ++p) d = _mm256_srli_epi32(_mm256_add_epi32(s, _mm256_and_si256(d, m)), 1);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(D + i), d);
-    if (copyBack) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
+    if (COPY_BACK) _mm256_storeu_si256(reinterpret_cast<__m256i*>(S + i), d);
   }
   return i;
 }
+
+template <bool COPY_BACK, int PASSES>
+struct FeedbackAvx2Run {
+  static int Run(uint32_t* D, uint32_t* S, int n, int passes) { return FeedbackAvx2Loop<COPY_BACK, PASSES>(D, S, n, passes); }
+};
 #endif
 
 }  // namespace
@@ -306,9 +392,9 @@ void LayerStack::Feedback(int dst, int src, int passes) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
 #if INTRO_AVX2
-  if (level >= SIMD_AVX2) i = FeedbackAvx2(D, S, n, passes, copyBack);
+  if (level >= SIMD_AVX2) i = FeedbackDispatch<FeedbackAvx2Run>(D, S, n, passes, copyBack);
 #endif
-  if (level >= SIMD_SSE2) i += FeedbackSse2(D + i, S + i, n - i, passes, copyBack);
+  if (level >= SIMD_SSE2) i += FeedbackDispatch<FeedbackSse2Run>(D + i, S + i, n - i, passes, copyBack);
 #endif
   for (; i < n; ++i) {
     const uint32_t sv = S[i] & M;
@@ -478,7 +564,11 @@ void Image::AddFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  const bool sse2 = UseSse2();  // once: see Solarize
+  const int simd = ActiveSimdLevel();  // once: see Solarize
+  const bool sse2 = simd >= SIMD_SSE2;
+#if INTRO_AVX2
+  if (simd >= SIMD_AVX2) p = AddFromAvx2(D, S, p);
+#endif
   for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());
@@ -505,7 +595,11 @@ void Image::AndFrom(const Image& src) {
   const uint32_t* S = src.pixels;
   int p = n - 1;
 #if INTRO_X86_SIMD
-  const bool sse2 = UseSse2();  // once: see Solarize
+  const int simd = ActiveSimdLevel();  // once: see Solarize
+  const bool sse2 = simd >= SIMD_SSE2;
+#if INTRO_AVX2
+  if (simd >= SIMD_AVX2) p = AndFromAvx2(D, S, p);
+#endif
   for (; sse2 && p >= 3; p -= 4) {
     const __m128i s = Load(S + p - 3), d = Load(D + p - 3);
     const __m128i keep = _mm_cmpeq_epi32(s, _mm_setzero_si128());

@@ -63,6 +63,141 @@ inline uint32_t Average(uint32_t p, uint32_t q) {
   return ((p & 0xFEFEFEu) >> 1) + ((q & 0xFEFEFEu) >> 1) + (p & q & 0x010101u);
 }
 
+#if INTRO_X86_SIMD
+// Rows and columns of a 4 x 4 block of pixels exchanged: a[i] holds row i on entry and
+// column i (rows 0..3 in its four lanes) on return.
+inline void Transpose4(__m128i a[4]) {
+  const __m128i t0 = _mm_unpacklo_epi32(a[0], a[1]), t1 = _mm_unpackhi_epi32(a[0], a[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(a[2], a[3]), t3 = _mm_unpackhi_epi32(a[2], a[3]);
+  a[0] = _mm_unpacklo_epi64(t0, t2);
+  a[1] = _mm_unpackhi_epi64(t0, t2);
+  a[2] = _mm_unpacklo_epi64(t1, t3);
+  a[3] = _mm_unpackhi_epi64(t1, t3);
+}
+
+// The body steps (pixel x + r enters, the value written at x - 1 leaves) of four rows of
+// the in-place row blur, from x while four steps fit before end; returns the x reached,
+// with the rows' sums and last outputs carried in and out in the scalar loop's form.
+//
+// Each channel's sum S fits 16 bits exactly: with o(S) = (S * recip) >> 16 the step is
+// S' = S + v - o(S), v <= 255. o(S) <= S / (2r + 1), so S' >= 0; S - o(S) never falls as S
+// grows (o rises by at most 1 a unit), so S' <= S* for S <= S*, S* the least sum with
+// o(S*) = 255, where 255 entering and o(S*) leaving balance: S* = ceil(255 * 65536 / recip),
+// at most 32388 (r = 63). The window before the body holds 2r + 1 pixels, at most
+// 255 (2r + 1) <= S*, so every sum stays in 0..S*, and o(S) <= 255. The scalar loop's sums
+// (red and blue in the two halves of a 64-bit word, green apart) are then these same
+// integers, and (S * recip) >> 16 is _mm_mulhi_epu16.
+//
+// Steps go four at a time: the four rows' entering pixels x + r .. x + r + 3 are loaded
+// before this block's outputs x .. x + 3 are stored (x + r > x - 1: none was written
+// yet), a 4 x 4 transpose turns them into one vector per step (a lane per row), and the
+// four steps' outputs are transposed back into rows.
+int BlurRowsBody4Sse2(uint32_t* P, int width, int r, uint32_t recip, int x, int end, uint64_t rb[4], uint32_t g[4],
+                      uint32_t prev[4]) {
+  if (x + 4 > end) return x;
+  const __m128i zero = _mm_setzero_si128();
+  const short rc = static_cast<short>(recip);
+  const __m128i rv = _mm_set_epi16(0, rc, rc, rc, 0, rc, rc, rc);  // the top byte's output is 0
+  auto lanes = [&](int k) {
+    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
+                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
+                         static_cast<short>(rb[k]));
+  };
+  __m128i s01 = lanes(0), s23 = lanes(2);  // rows 0, 1 and 2, 3: blue, green, red, top sums
+  const __m128i last = _mm_set_epi32(static_cast<int>(prev[3]), static_cast<int>(prev[2]), static_cast<int>(prev[1]),
+                                     static_cast<int>(prev[0]));
+  __m128i p01 = _mm_unpacklo_epi8(last, zero), p23 = _mm_unpackhi_epi8(last, zero);
+  uint32_t* rows[4] = {P, P + width, P + 2 * width, P + 3 * width};
+  for (; x + 4 <= end; x += 4) {
+    __m128i v[4];
+    for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + r));
+    Transpose4(v);
+    for (int t = 0; t < 4; ++t) {
+      s01 = _mm_sub_epi16(_mm_add_epi16(s01, _mm_unpacklo_epi8(v[t], zero)), p01);
+      s23 = _mm_sub_epi16(_mm_add_epi16(s23, _mm_unpackhi_epi8(v[t], zero)), p23);
+      p01 = _mm_mulhi_epu16(s01, rv);
+      p23 = _mm_mulhi_epu16(s23, rv);
+      v[t] = _mm_packus_epi16(p01, p23);
+    }
+    Transpose4(v);
+    for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k] + x), v[k]);
+  }
+  alignas(16) uint16_t sums[16];
+  alignas(16) uint32_t outs[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums), s01);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sums + 8), s23);
+  _mm_store_si128(reinterpret_cast<__m128i*>(outs), _mm_packus_epi16(p01, p23));
+  for (int k = 0; k < 4; ++k) {
+    rb[k] = (static_cast<uint64_t>(sums[4 * k + 2]) << 32) | sums[4 * k];
+    g[k] = sums[4 * k + 1];
+    prev[k] = outs[k];
+  }
+  return x;
+}
+
+#if INTRO_AVX2
+__attribute__((target("avx2"))) inline void Transpose4x2(__m256i a[4]) {
+  const __m256i t0 = _mm256_unpacklo_epi32(a[0], a[1]), t1 = _mm256_unpackhi_epi32(a[0], a[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(a[2], a[3]), t3 = _mm256_unpackhi_epi32(a[2], a[3]);
+  a[0] = _mm256_unpacklo_epi64(t0, t2);
+  a[1] = _mm256_unpackhi_epi64(t0, t2);
+  a[2] = _mm256_unpacklo_epi64(t1, t3);
+  a[3] = _mm256_unpackhi_epi64(t1, t3);
+}
+
+// BlurRowsBody4Sse2 on eight rows: rows 0..3 in the low 128-bit halves, 4..7 in the high.
+__attribute__((target("avx2"))) int BlurRowsBody8Avx2(uint32_t* P, int width, int r, uint32_t recip, int x, int end,
+                                                       uint64_t rb[8], uint32_t g[8], uint32_t prev[8]) {
+  if (x + 4 > end) return x;
+  const __m256i zero = _mm256_setzero_si256();
+  const short rc = static_cast<short>(recip);
+  const __m256i rv = _mm256_set_epi16(0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc, 0, rc, rc, rc);
+  auto lanes = [&](int k) {  // rows k, k + 1
+    return _mm_set_epi16(0, static_cast<short>(rb[k + 1] >> 32), static_cast<short>(g[k + 1]),
+                         static_cast<short>(rb[k + 1]), 0, static_cast<short>(rb[k] >> 32), static_cast<short>(g[k]),
+                         static_cast<short>(rb[k]));
+  };
+  __m256i s01 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(0)), lanes(4), 1);  // rows 0, 1 | 4, 5
+  __m256i s23 = _mm256_inserti128_si256(_mm256_castsi128_si256(lanes(2)), lanes(6), 1);  // rows 2, 3 | 6, 7
+  const __m256i last = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(prev));
+  __m256i p01 = _mm256_unpacklo_epi8(last, zero), p23 = _mm256_unpackhi_epi8(last, zero);
+  uint32_t* rows[8];
+  for (int k = 0; k < 8; ++k) rows[k] = P + k * width;
+  for (; x + 4 <= end; x += 4) {
+    __m256i v[4];
+    for (int k = 0; k < 4; ++k)
+      v[k] = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k] + x + r))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[k + 4] + x + r)), 1);
+    Transpose4x2(v);
+    for (int t = 0; t < 4; ++t) {
+      s01 = _mm256_sub_epi16(_mm256_add_epi16(s01, _mm256_unpacklo_epi8(v[t], zero)), p01);
+      s23 = _mm256_sub_epi16(_mm256_add_epi16(s23, _mm256_unpackhi_epi8(v[t], zero)), p23);
+      p01 = _mm256_mulhi_epu16(s01, rv);
+      p23 = _mm256_mulhi_epu16(s23, rv);
+      v[t] = _mm256_packus_epi16(p01, p23);
+    }
+    Transpose4x2(v);
+    for (int k = 0; k < 4; ++k) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k] + x), _mm256_castsi256_si128(v[k]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(rows[k + 4] + x), _mm256_extracti128_si256(v[k], 1));
+    }
+  }
+  alignas(32) uint16_t sums[32];  // rows 0, 1, 4, 5, then 2, 3, 6, 7
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums), s01);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(sums + 16), s23);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(prev), _mm256_packus_epi16(p01, p23));
+  const int at[8] = {0, 4, 16, 20, 8, 12, 24, 28};
+  for (int k = 0; k < 8; ++k) {
+    const uint16_t* c = sums + at[k];
+    rb[k] = (static_cast<uint64_t>(c[2]) << 32) | c[0];
+    g[k] = c[1];
+  }
+  return x;
+}
+#endif
+#endif
+
 // K consecutive rows of the in-place row blur, advanced together one column at a time.
 template <int K>
 void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
@@ -91,6 +226,16 @@ void BlurRowsInPlace(uint32_t* P, int width, int r, uint32_t recip) {
       row[x] = prev[k];
     }
   const int bodyEnd = std::max(x, width - r);
+#if INTRO_X86_SIMD
+  if constexpr (K == 4) {
+    if (UseSse2()) x = BlurRowsBody4Sse2(P, width, r, recip, x, bodyEnd, rb, g, prev);
+  }
+#if INTRO_AVX2
+  if constexpr (K == 8) {
+    if (ActiveSimdLevel() >= SIMD_AVX2) x = BlurRowsBody8Avx2(P, width, r, recip, x, bodyEnd, rb, g, prev);
+  }
+#endif
+#endif
   for (; x < bodyEnd; ++x)
     for (int k = 0; k < K; ++k) {
       uint32_t* row = P + k * width;
@@ -276,6 +421,10 @@ void LayerStack::BlurRows(int src, int dst, int width, int height, int radius) {
   // written), a serial chain of a multiply and a few shifts per pixel. Rows never read one
   // another, so four rows run side by side to overlap their chains.
   int y = 0;
+#if INTRO_AVX2
+  if (ActiveSimdLevel() >= SIMD_AVX2)
+    for (; y + 8 <= rows; y += 8) BlurRowsInPlace<8>(D + y * width, width, r, recip);
+#endif
   for (; y + 4 <= rows; y += 4) BlurRowsInPlace<4>(D + y * width, width, r, recip);
   for (; y < rows; ++y) BlurRowsInPlace<1>(D + y * width, width, r, recip);
 }
@@ -397,7 +546,105 @@ inline void MosaicBlockSse2(const uint32_t* from, uint32_t* to, int stride) {
     for (int i = 0; i < B; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), v);
   }
 }
+
+// 2 x 2 blocks two at a time: both rows' four pixels widened and added, the pixel pairs of
+// each block added (the halves of the two vectors), shifted, packed and each block's value
+// stored twice in both rows.
+// Columns x.. of a strip W wide (also the stride); returns the first column left.
+int MosaicStrip2Sse2(const uint32_t* from, uint32_t* to, int W, int x) {
+  const __m128i zero = _mm_setzero_si128(), rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; x + 4 <= W; x += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + W + x));
+    const __m128i lo = _mm_add_epi16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero));
+    const __m128i hi = _mm_add_epi16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(_mm_unpacklo_epi64(lo, hi), _mm_unpackhi_epi64(lo, hi)), 2);
+    const __m128i v = _mm_and_si128(_mm_packus_epi16(_mm_unpacklo_epi64(sum, sum), _mm_unpackhi_epi64(sum, sum)), rgb);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + x), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(to + W + x), v);
+  }
+  return x;
+}
+
+#if INTRO_AVX2
+// The same on eight pixels: every step stays inside a 128-bit half, two blocks per half.
+__attribute__((target("avx2"))) int MosaicStrip2Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256(), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + x));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + W + x));
+    const __m256i lo = _mm256_add_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero));
+    const __m256i hi = _mm256_add_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero));
+    const __m256i sum =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(lo, hi), _mm256_unpackhi_epi64(lo, hi)), 2);
+    const __m256i v =
+        _mm256_and_si256(_mm256_packus_epi16(_mm256_unpacklo_epi64(sum, sum), _mm256_unpackhi_epi64(sum, sum)), rgb);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + x), v);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + W + x), v);
+  }
+  return x;
+}
+
+// 4 x 4 blocks two at a time, one per 128-bit half, as MosaicBlockSse2<4> does one.
+__attribute__((target("avx2"))) int MosaicStrip4Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256(), rgb = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    __m256i acc = zero;
+    for (int j = 0; j < 4; ++j) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j * W + x));
+      acc = _mm256_add_epi16(acc, _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)));
+    }
+    const __m256i sum = _mm256_srli_epi16(_mm256_add_epi16(acc, _mm256_srli_si256(acc, 8)), 4);
+    const __m256i v = _mm256_shuffle_epi32(_mm256_and_si256(_mm256_packus_epi16(sum, sum), rgb), 0);
+    for (int j = 0; j < 4; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j * W + x), v);
+  }
+  return x;
+}
+
+// 8 x 8 blocks: one vector a row, the two halves' sums added, as MosaicBlockSse2<8>.
+__attribute__((target("avx2"))) int MosaicStrip8Avx2(const uint32_t* from, uint32_t* to, int W) {
+  const __m256i zero = _mm256_setzero_si256();
+  int x = 0;
+  for (; x + 8 <= W; x += 8) {
+    __m256i acc = zero;
+    for (int j = 0; j < 8; ++j) {
+      const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + j * W + x));
+      acc = _mm256_add_epi16(acc, _mm256_add_epi16(_mm256_unpacklo_epi8(p, zero), _mm256_unpackhi_epi8(p, zero)));
+    }
+    const __m128i half = _mm_add_epi16(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+    const __m128i sum = _mm_srli_epi16(_mm_add_epi16(half, _mm_srli_si128(half, 8)), 6);
+    const __m128i v = _mm_shuffle_epi32(_mm_and_si128(_mm_packus_epi16(sum, sum), _mm_set1_epi32(0x00FFFFFF)), 0);
+    const __m256i v8 = _mm256_broadcastsi128_si256(v);
+    for (int j = 0; j < 8; ++j) _mm256_storeu_si256(reinterpret_cast<__m256i*>(to + j * W + x), v8);
+  }
+  return x;
+}
 #endif
+#endif
+
+// The full blocks of one strip of B rows (B = 2, 4 or 8) from the left; returns the first
+// column left over (a block cut by the right edge).
+template <int B>
+int MosaicStrip(const uint32_t* from, uint32_t* to, int W) {
+  int x = 0;
+#if INTRO_X86_SIMD
+  const int level = ActiveSimdLevel();
+#if INTRO_AVX2
+  if (level >= SIMD_AVX2 && B == 2) x = MosaicStrip2Avx2(from, to, W);
+  if (level >= SIMD_AVX2 && B == 4) x = MosaicStrip4Avx2(from, to, W);
+  if (level >= SIMD_AVX2 && B == 8) x = MosaicStrip8Avx2(from, to, W);
+#endif
+  if (level >= SIMD_SSE2) {
+    if (B == 2) x = MosaicStrip2Sse2(from, to, W, x);
+    for (; x + B <= W; x += B) MosaicBlockSse2<B>(from + x, to + x, W);
+    return x;
+  }
+#endif
+  for (; x + B <= W; x += B) MosaicBlock<B>(from + x, to + x, W);
+  return x;
+}
 
 }  // namespace
 
@@ -418,30 +665,19 @@ void LayerStack::Pixelate(int dst, int src, int block) {
     while ((1 << shift) < block) ++shift;
     shift *= 2;
   }
-#if INTRO_X86_SIMD
-  const bool sse2 = UseSse2();
-#endif
   for (int by = 0; by < H; by += block) {
     const int bh = std::min(block, H - by);
-    for (int bx = 0; bx < W; bx += block) {
+    int bx = 0;
+    if (bh == block) {
+      const uint32_t* from = S + by * W;
+      uint32_t* to = D + by * W;
+      if (block == 2) bx = MosaicStrip<2>(from, to, W);
+      if (block == 4) bx = MosaicStrip<4>(from, to, W);
+      if (block == 8) bx = MosaicStrip<8>(from, to, W);
+    }
+    for (; bx < W; bx += block) {
       const int bw = std::min(block, W - bx);
       uint32_t R, G, B;
-      if (bw == block && bh == block && (block == 2 || block == 4 || block == 8)) {
-        const uint32_t* from = S + by * W + bx;
-        uint32_t* to = D + by * W + bx;
-#if INTRO_X86_SIMD
-        if (sse2) {
-          if (block == 2) MosaicBlockSse2<2>(from, to, W);
-          if (block == 4) MosaicBlockSse2<4>(from, to, W);
-          if (block == 8) MosaicBlockSse2<8>(from, to, W);
-          continue;
-        }
-#endif
-        if (block == 2) MosaicBlock<2>(from, to, W);
-        if (block == 4) MosaicBlock<4>(from, to, W);
-        if (block == 8) MosaicBlock<8>(from, to, W);
-        continue;
-      }
       uint64_t rb = 0, g = 0;
       for (int j = 0; j < bh; ++j) {
         const uint32_t* row = S + (by + j) * W + bx;
@@ -512,6 +748,155 @@ void RadialPass(uint32_t* P, int W, int H, int x0, int y0, int x1, int y1, int64
   }
 }
 
+// The show's strengths, -1 >= r >= -65536 in 16.16, with the centre at column and row 2 or
+// more: every sample then lies inside and is one already final or not yet written by every
+// order that visits rows and columns from the centre outward, which lets rows overlap.
+//
+// Walking a pass, the xi-th pixel of a row (x = x0 + xstep * xi) samples column
+// sx = x - ((x0 - x) * r >> 16): with |r| <= 65536 that is x0 + xstep * (xi - k) for some
+// 0 <= k <= xi (toward the centre, never past it), and column sx - 1 is that step's
+// neighbour, one step nearer (to the right: xi - k - 1, at -1 the other half's column x0 - 1,
+// which this pass never writes) or one farther (to the left: xi - k + 1, farther than xi only
+// when k = 0, where t = 0 and so fx = 0). Rows likewise: rows sy and sy - 1 lie at walk steps
+// <= yi, except when u = 0 (the pass's first row), where fy = 0. A weight of 0 takes the
+// other sample's value exactly (Lerp(A, B, 0) = A), so a sample one step ahead of the walk
+// never shows. Hence the pixel (xi, yi) depends only on pixels at steps (<= xi, <= yi): rows
+// walked side by side give the same pixels as long as each later row trails the one before
+// it by at least a column. Each row's own chain (a pixel reads the one written just before
+// it) is then one of several in flight instead of the whole pass.
+//
+// Below: each row keeps its sampled row pointer and fy; columns share a table of sx and fx.
+
+// Rows trail one another by a column; a step of the loop does one pixel of each. With the
+// SSE2 sample one 320x200 call took 167 us with 4 rows, 115 with 8 and 117 with 16 (the
+// pixel-by-pixel passes: 390), so 8.
+constexpr int RADIAL_ROWS = 8;
+
+template <int XSTEP, int K, typename Sample>
+void RadialRows(uint32_t* P, int W, int x0, int xcount, const int* sxs, const int* ys, const int* sys,
+                const uint32_t* fys, const Sample& sample) {
+  const uint32_t* src[K];
+  uint32_t* out[K];
+  typename Sample::Weight wy[K];
+  for (int k = 0; k < K; ++k) {
+    src[k] = P + sys[k] * W;
+    out[k] = P + ys[k] * W + x0;
+    wy[k] = sample.RowWeight(fys[k]);
+  }
+  const int spread = K - 1;
+  for (int j = 0; j < xcount + spread; ++j) {
+    if (j >= spread && j < xcount) {
+      for (int k = 0; k < K; ++k) {
+        const int xi = j - k;
+        out[k][XSTEP * xi] = sample(src[k] + sxs[xi], xi, wy[k]);
+      }
+    } else {
+      for (int k = 0; k < K; ++k) {
+        const int xi = j - k;
+        if (xi >= 0 && xi < xcount) out[k][XSTEP * xi] = sample(src[k] + sxs[xi], xi, wy[k]);
+      }
+    }
+  }
+}
+
+// The bilinear sample of RadialPass from column and row weights.
+struct RadialSamplePlain {
+  using Weight = uint32_t;
+  const uint32_t* fx;  // per column step
+  int W;
+  Weight RowWeight(uint32_t fy) const { return fy; }
+  uint32_t operator()(const uint32_t* q, int xi, uint32_t fy) const {
+    const uint32_t f = fx[xi];
+    return Lerp(Lerp(q[0], q[-1], f), Lerp(q[-W], q[-W - 1], f), fy);
+  }
+};
+
+#if INTRO_X86_SIMD
+// The same per channel in 16-bit lanes: the pairs (B, A) and (D, C) interleaved byte by byte,
+// then multiply-add with the weights (f, 256 - f) gives A * (256 - f) + B * f (at most
+// 255 * 256) in each 32-bit lane, shifted down 8 as Lerp does; the two results side by side
+// in 16-bit halves take the row weights the same way. The top byte's row weight is 0.
+struct RadialSampleSse2 {
+  using Weight = __m128i;
+  const uint32_t* wx;  // four words per column step: (256 - f) << 16 | f
+  int W;
+  Weight RowWeight(uint32_t fy) const {
+    const int w = static_cast<int>((fy << 16) | (256u - fy));
+    return _mm_set_epi32(0, w, w, w);
+  }
+  uint32_t operator()(const uint32_t* q, int xi, __m128i wy) const {
+    const __m128i ba = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - 1));
+    const __m128i dc = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(q - W - 1));
+    const __m128i x = _mm_unpacklo_epi32(ba, dc);                  // B D A C
+    const __m128i z = _mm_unpacklo_epi8(x, _mm_srli_si128(x, 8));  // B,A and D,C bytes interleaved
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(wx + 4 * xi));
+    const __m128i ab = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(z, zero), w), 8);
+    const __m128i cd = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi8(z, zero), w), 8);
+    const __m128i e = _mm_srli_epi32(_mm_madd_epi16(_mm_or_si128(ab, _mm_slli_epi32(cd, 16)), wy), 8);
+    const __m128i p = _mm_packs_epi32(e, e);
+    return static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(p, p)));
+  }
+};
+#endif
+
+// One pass of RadialPass for the show's strengths (see above), RADIAL_ROWS rows at a time.
+template <int XSTEP, typename Sample>
+void RadialPassRows(uint32_t* P, int W, int x0, int y0, int xcount, int ystep, int ycount, int64_t r,
+                    const int* sxs, const Sample& sample) {
+  int ys[RADIAL_ROWS], sys[RADIAL_ROWS];
+  uint32_t fys[RADIAL_ROWS];
+  int yi = 0;
+  while (yi < ycount) {
+    const int k = ycount - yi >= RADIAL_ROWS ? RADIAL_ROWS : 1;
+    for (int j = 0; j < k; ++j, ++yi) {
+      const int y = y0 + ystep * yi;
+      const int64_t u = static_cast<int64_t>(y0 - y) * r;
+      ys[j] = y;
+      sys[j] = static_cast<int>(y - (u >> 16));
+      fys[j] = static_cast<uint32_t>((u >> 8) & 0xFF);
+    }
+    if (k == RADIAL_ROWS)
+      RadialRows<XSTEP, RADIAL_ROWS>(P, W, x0, xcount, sxs, ys, sys, fys, sample);
+    else
+      RadialRows<XSTEP, 1>(P, W, x0, xcount, sxs, ys, sys, fys, sample);
+  }
+}
+
+// Column tables of the pass from (x0, y0) toward (x1, y1) (ends as RadialPass), then its rows.
+void RadialPassFast(uint32_t* P, int W, int x0, int y0, int x1, int y1, int64_t r, std::vector<int>& sxs,
+                    std::vector<uint32_t>& fxs) {
+  const int xstep = x0 < x1 ? 1 : -1, ystep = y0 < y1 ? 1 : -1;
+  const int xcount = xstep > 0 ? x1 - x0 : x0 - x1 + 1;
+  const int ycount = ystep > 0 ? y1 - y0 : y0 - y1 + 1;
+  if (xcount <= 0 || ycount <= 0) return;
+  sxs.resize(xcount);
+  fxs.resize(xcount);
+  for (int xi = 0; xi < xcount; ++xi) {
+    const int x = x0 + xstep * xi;
+    const int64_t t = static_cast<int64_t>(x0 - x) * r;
+    sxs[xi] = static_cast<int>(x - (t >> 16));
+    fxs[xi] = static_cast<uint32_t>((t >> 8) & 0xFF);
+  }
+#if INTRO_X86_SIMD
+  if (UseSse2()) {
+    std::vector<uint32_t> wx(4 * static_cast<size_t>(xcount));
+    for (int xi = 0; xi < xcount; ++xi) std::fill_n(&wx[4 * xi], 4, ((256u - fxs[xi]) << 16) | fxs[xi]);
+    const RadialSampleSse2 sample{wx.data(), W};
+    if (xstep > 0)
+      RadialPassRows<1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+    else
+      RadialPassRows<-1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+    return;
+  }
+#endif
+  const RadialSamplePlain sample{fxs.data(), W};
+  if (xstep > 0)
+    RadialPassRows<1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+  else
+    RadialPassRows<-1>(P, W, x0, y0, xcount, ystep, ycount, r, sxs.data(), sample);
+}
+
 }  // namespace
 
 // Four quadrant passes from the centre outward. Each pixel samples (x - (x0 - x) * s,
@@ -532,6 +917,15 @@ void LayerStack::RadialBlur(int dst, int cx, int cy, double strength) {
   if (fixed > 1e9) fixed = 1e9;
   const int64_t r = static_cast<int64_t>(static_cast<int32_t>(fixed));
   uint32_t* P = d->pixels;
+  if (r < 0 && r >= -65536 && cx >= 2 && cy >= 2) {
+    std::vector<int> sxs;
+    std::vector<uint32_t> fxs;
+    RadialPassFast(P, W, cx, cy - 1, X - 1, 0, r, sxs, fxs);
+    RadialPassFast(P, W, cx - 1, cy - 1, 0, 0, r, sxs, fxs);
+    RadialPassFast(P, W, cx, cy, X - 1, Y - 1, r, sxs, fxs);
+    RadialPassFast(P, W, cx - 1, cy, 0, Y - 1, r, sxs, fxs);
+    return;
+  }
   RadialPass(P, W, H, cx, cy - 1, X - 1, 0, r);
   RadialPass(P, W, H, cx - 1, cy - 1, 0, 0, r);
   RadialPass(P, W, H, cx, cy, X - 1, Y - 1, r);
@@ -566,7 +960,7 @@ void SmearRowSse2(uint32_t* out, const uint32_t* src, const int* idx, int n) {
 // With AVX2 a block of eight source columns that lies within eight neighbours (the factors
 // below 2 step the column by at most one per pixel) is one load and one lane permutation;
 // blocks that spread wider, or whose load would pass the row's end, take eight loads.
-// Planned once per call for both halves: base column (-1: spread) and lane offsets.
+// Planned once per call for a row's columns 1..W-2: base column (-1: spread) and lane offsets.
 constexpr int SMEAR_MAX_BLOCKS = 128;  // rows up to 2 * 8 * 128 + 2 pixels wide
 struct SmearPlan {
   int base[SMEAR_MAX_BLOCKS];
@@ -639,8 +1033,10 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     const int t = static_cast<int>(v);
     return t < lo ? lo : (t > hi ? hi : t);
   };
-  // For x in cx..W-2: b, and the source columns of the right half (x - b) and of the
-  // mirrored left half (mx + b, stored at mx = W-1-x, ascending).
+  // For x in cx..W-2: b, and the source columns of the mirrored left half (mx + b, stored
+  // at mx = W-1-x, ascending) and of the right half (x - b). With an even width the left
+  // half is columns 1..cx-1 and the right cx..W-2, so the two tables side by side are one
+  // row's columns 1..W-2 in order, which the vector rows take in one sweep.
   const int n = W - 1 - cx;  // columns cx..W-2
   int small[3 * 1024];
   std::vector<int> large;
@@ -649,8 +1045,8 @@ void LayerStack::ZoomSmear(int dst, float factor) {
     large.resize(3 * static_cast<size_t>(n));
     bTable = large.data();
   }
-  int* right = bTable + n;
-  int* left = right + n;
+  int* left = bTable + n;
+  int* right = left + n;
   for (int i = 0; i < n; ++i) {
     const int x = cx + i;
     const int b = offset(x - cx + 1, factor, x - W + 1, x);
@@ -661,12 +1057,10 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
   const int level = ActiveSimdLevel();
   const bool vectorRows = level >= SIMD_SSE2 && W % 2 == 0;
-  const bool planned = INTRO_AVX2 && vectorRows && level >= SIMD_AVX2 && n <= 8 * SMEAR_MAX_BLOCKS;
-  SmearPlan rightPlan, leftPlan;
-  if (planned) {
-    PlanSmear(right, n, W, &rightPlan);
-    PlanSmear(left, n, W, &leftPlan);
-  }
+  const int rowPixels = 2 * n;  // columns 1..W-2 when vectorRows
+  const bool planned = INTRO_AVX2 && vectorRows && level >= SIMD_AVX2 && rowPixels <= 8 * SMEAR_MAX_BLOCKS;
+  SmearPlan plan;
+  if (planned) PlanSmear(left, rowPixels, W, &plan);
 #endif
   const int leftStart = W - 1 - (W - 2);  // column 1
   for (int y = cy - 1; y >= 1; --y) {
@@ -678,18 +1072,14 @@ void LayerStack::ZoomSmear(int dst, float factor) {
 #if INTRO_X86_SIMD
 #if INTRO_AVX2
     if (planned && a != 0 && y - a != H - 1 - y) {
-      SmearRowAvx2(top + cx, topSrc, right, rightPlan, n);
-      SmearRowAvx2(top + leftStart, topSrc, left, leftPlan, n);
-      SmearRowAvx2(bot + leftStart, botSrc, left, leftPlan, n);
-      SmearRowAvx2(bot + cx, botSrc, right, rightPlan, n);
+      SmearRowAvx2(top + leftStart, topSrc, left, plan, rowPixels);
+      SmearRowAvx2(bot + leftStart, botSrc, left, plan, rowPixels);
       continue;
     }
 #endif
     if (vectorRows && a != 0 && y - a != H - 1 - y) {
-      SmearRowSse2(top + cx, topSrc, right, n);
-      SmearRowSse2(top + leftStart, topSrc, left, n);
-      SmearRowSse2(bot + leftStart, botSrc, left, n);
-      SmearRowSse2(bot + cx, botSrc, right, n);
+      SmearRowSse2(top + leftStart, topSrc, left, rowPixels);
+      SmearRowSse2(bot + leftStart, botSrc, left, rowPixels);
       continue;
     }
 #endif

@@ -11,14 +11,22 @@ namespace {
 // The wire mode writes into a canvas of this size whatever the target (see ClipLine).
 constexpr int WIRE_CANVAS_WIDTH = 320;
 
-void WireEdge(uint32_t* canvasPixels, const ScreenVertex& a, const ScreenVertex& b, uint32_t colour, bool antiAlias) {
+// passes is 1 or 2: the edge drawn that many times over. A plain line stores its colour, so a
+// second pass would write the same values again and is skipped.
+void WireEdge(uint32_t* canvasPixels, const ScreenVertex& a, const ScreenVertex& b, uint32_t colour, bool antiAlias,
+              int passes) {
   int x0 = a.x, y0 = a.y, x1 = b.x, y1 = b.y;
   if (!ClipLine(x0, y0, x1, y1)) return;
-  if (antiAlias)
-    DrawLineAA(canvasPixels, WIRE_CANVAS_WIDTH, static_cast<float>(x0), static_cast<float>(y0), static_cast<float>(x1),
-               static_cast<float>(y1), colour);
-  else
+  if (!antiAlias) {
     DrawLine(canvasPixels, WIRE_CANVAS_WIDTH, x0, y0, x1, y1, colour);
+    return;
+  }
+  const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+  const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+  if (passes == 2)
+    DrawLineAATwice(canvasPixels, WIRE_CANVAS_WIDTH, fx0, fy0, fx1, fy1, colour);
+  else
+    DrawLineAA(canvasPixels, WIRE_CANVAS_WIDTH, fx0, fy0, fx1, fy1, colour);
 }
 
 inline bool InsideTarget(const ScreenVertex& p, int width, int height) { return InsideRect(p.x, p.y, width, height); }
@@ -30,12 +38,10 @@ void ClipPolygon::DrawWire(uint32_t* canvasPixels, uint32_t colour) const {
   const int n = screenCount;
   const ScreenVertex* p = screenPoints.data();
   for (int i = 0; i < n; ++i) {
-    if (i < n - 1) {
-      WireEdge(canvasPixels, p[i], p[i + 1], colour, antiAlias != 0);
-      WireEdge(canvasPixels, p[i], p[i + 1], colour, antiAlias != 0);
-    } else {
-      WireEdge(canvasPixels, p[n - 1], p[0], colour, antiAlias != 0);
-    }
+    if (i < n - 1)
+      WireEdge(canvasPixels, p[i], p[i + 1], colour, antiAlias != 0, 2);
+    else
+      WireEdge(canvasPixels, p[n - 1], p[0], colour, antiAlias != 0, 1);
   }
 }
 

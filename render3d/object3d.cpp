@@ -65,6 +65,11 @@ void Object3D::AllocateFrameBuffers() {
   triangles.assign(static_cast<size_t>(polygons), MeshFace());
   clipVertices.assign(static_cast<size_t>(9) * faceCount, Vector3());
   screenVertices.assign(static_cast<size_t>(9) * faceCount, ScreenVertex());
+  projectedVertices.assign(static_cast<size_t>(vertexCount), ScreenVertex());
+  cornerSources.assign(static_cast<size_t>(9) * faceCount, -1);
+  intensities.assign(static_cast<size_t>(polygons), 0.0f);
+  sortScratch.clear();
+  sortScratch.reserve(static_cast<size_t>(polygons));
   depthOrder.clear();
   depthOrder.reserve(static_cast<size_t>(polygons));
   depthOrderCount = 0;

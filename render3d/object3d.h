@@ -119,6 +119,13 @@ struct Object3D {
   std::vector<ClipPolygon> screenPolygons;
   std::vector<DepthKey> depthOrder;
   int depthOrderCount = 0;
+  // Render's other work buffers: each view vertex's projected position, the mesh vertex each
+  // clipped corner is (-1 where near clipping made it; indexed like clipVertices), each
+  // triangle's light intensity in drawing order (-1 when culled), and the sort's scratch.
+  std::vector<ScreenVertex> projectedVertices;
+  std::vector<int> cornerSources;
+  std::vector<float> intensities;
+  std::vector<DepthKey> sortScratch;
   int fov = 0;
   float projectionScale = 0.0f;  // |640 / (2 tan(fov / 2))|, set with fov by SetFov
   int flatColour = 0;

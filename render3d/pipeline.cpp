@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "render3d/object3d.h"
 
@@ -131,14 +133,113 @@ inline uint32_t ScaleWhite(float level) {
   return c << 16 | c << 8 | c;
 }
 
+// A float's bits as an unsigned number in the float's order: negatives reversed below the
+// positives. Only -0 and +0 compare equal as floats but not here.
+inline uint32_t OrderedBits(float v) {
+  uint32_t b;
+  std::memcpy(&b, &v, sizeof b);
+  return (b & 0x80000000u) != 0 ? ~b : b | 0x80000000u;
+}
+
+// Sorts keys (none NaN, key i triangle i's) ascending by depth, as std::sort with
+// a.depth < b.depth would. When no
+// two depths are equal there is one ascending order, which any sort finds: here a radix sort
+// of the depths' bits, four stable passes of a byte (a pass whose byte is the same in every key
+// is skipped). When two depths are equal (-0 and +0 included, which end up side by side), the
+// order std::sort leaves them in is its own, so the keys are put back in their first order and
+// std::sort decides. In the show a quarter of the frames hold a tie (1,280 sums spread over a
+// few million floats: the birthday odds), so the radix sort alone serves three frames in four.
+void SortByDepth(std::vector<DepthKey>& keys, std::vector<DepthKey>& scratch) {
+  const size_t n = keys.size();
+  const auto byDepth = [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; };
+  if (n < 64) {
+    std::sort(keys.begin(), keys.end(), byDepth);
+    return;
+  }
+  scratch.resize(n);
+  uint32_t counts[4][256] = {};
+  for (const DepthKey& key : keys) {
+    const uint32_t b = OrderedBits(key.depth);
+    for (int pass = 0; pass < 4; ++pass) ++counts[pass][(b >> (8 * pass)) & 0xFF];
+  }
+  DepthKey* from = keys.data();
+  DepthKey* to = scratch.data();
+  for (int pass = 0; pass < 4; ++pass) {
+    uint32_t* count = counts[pass];
+    const int shift = 8 * pass;
+    if (count[(OrderedBits(from[0].depth) >> shift) & 0xFF] == n) continue;
+    uint32_t start = 0;
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t c = count[i];
+      count[i] = start;
+      start += c;
+    }
+    for (size_t i = 0; i < n; ++i) to[count[(OrderedBits(from[i].depth) >> shift) & 0xFF]++] = from[i];
+    std::swap(from, to);
+  }
+  bool tie = false;
+  for (size_t i = 1; i < n; ++i) tie |= from[i - 1].depth == from[i].depth;
+  if (tie) {
+    // Back to the first order, where key i is triangle i's.
+    if (from == keys.data()) {
+      std::copy(from, from + n, scratch.data());
+      from = scratch.data();
+    }
+    for (size_t i = 0; i < n; ++i) keys[static_cast<size_t>(from[i].triangle)] = from[i];
+    std::sort(keys.begin(), keys.end(), byDepth);
+    return;
+  }
+  if (from != keys.data()) std::copy(from, from + n, keys.data());
+}
+
+// The position part of a projection (x, y and depth of a ScreenVertex).
+inline void ProjectPosition(const Vector3& p, float f, float cx, float cy, ScreenVertex& s) {
+  s.x = TruncClamped(f * p.x / p.z + cx, SCREEN_LIMIT);
+  s.y = TruncClamped(f * p.y / p.z + cy, SCREEN_LIMIT);
+  s.z = TruncClamped(p.z, DEPTH_LIMIT);
+}
+
+// A texture coordinate as near clipping carries it: stored as a float, read back as an int
+// and stored again.
+inline float ClipTexel(int t) { return static_cast<float>(static_cast<int>(static_cast<float>(t))); }
+
+// Triangle k's corner j in the near clipping's output, where it is view vertex source of the
+// mesh (or -1 when near clipping made it).
+inline void SetCorner(Object3D& o, int k, int j, const Vector3& p, int u, int v, int source) {
+  Vector3& c = o.clipVertices[3 * k + j];
+  c = Vector3(p.x, p.y, p.z);
+  c.u = ClipTexel(u);
+  c.v = ClipTexel(v);
+  o.cornerSources[3 * k + j] = source;
+}
+
+// The cull test and the light of a triangle with camera-space corners p0..p2 and projected
+// s0..s2: the intensity 0..1, or -1 when the triangle is culled.
+inline float FaceIntensity(const Vector3& p0, const Vector3& p1, const Vector3& p2, const ScreenVertex& s0,
+                           const ScreenVertex& s1, const ScreenVertex& s2, int cullMode, Vector3& lightDirection) {
+  Vector2 toFirst, toSecond;
+  toFirst.Set(static_cast<float>(s2.x - s0.x), static_cast<float>(s2.y - s0.y));
+  toSecond.Set(static_cast<float>(s2.x - s1.x), static_cast<float>(s2.y - s1.y));
+  const float area = Cross2(toFirst, toSecond);
+  if (area <= 0.0f && cullMode != -1) return -1.0f;
+
+  Vector3 edgeA = p0, edgeB = p2;
+  edgeA -= p1;
+  edgeB -= p1;
+  Vector3 normal = Cross(edgeA, edgeB);
+  normal.Normalize();
+  lightDirection.Set(0.0f, 0.0f, -1.0f);
+  float intensity = Dot(lightDirection, normal);
+  if (!(intensity > 0.0f)) intensity = 0.0f;
+  if (!(intensity < 1.0f)) intensity = 1.0f;
+  return intensity;
+}
+
 }  // namespace
 
 void Object3D::Project(Vector3 point, ScreenVertex centre, int index) {
-  const float f = projectionScale;
   ScreenVertex& s = screenVertices[index];
-  s.x = TruncClamped(f * point.x / point.z + static_cast<float>(centre.x), SCREEN_LIMIT);
-  s.y = TruncClamped(f * point.y / point.z + static_cast<float>(centre.y), SCREEN_LIMIT);
-  s.z = TruncClamped(point.z, DEPTH_LIMIT);
+  ProjectPosition(point, projectionScale, static_cast<float>(centre.x), static_cast<float>(centre.y), s);
   s.u = TruncClamped(point.u, SCREEN_LIMIT);
   s.v = TruncClamped(point.v, SCREEN_LIMIT);
 }
@@ -147,21 +248,40 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
   ScreenVertex centre;
   centre.x = layers.Width(target) / 2;
   centre.y = layers.Height(target) / 2;
+  const float cx = static_cast<float>(centre.x), cy = static_cast<float>(centre.y);
 
   if (holdTransform == 0 || forceTransform == 1) frameTransform = transform;
 
-  for (int i = 0; i < vertexCount; ++i) viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
+  // Every vertex to camera space, and its projected position, once: the corners of the faces
+  // near clipping keeps whole take theirs from here (each vertex is a corner of about six).
+  for (int i = 0; i < vertexCount; ++i) {
+    viewVertices[i] = frameTransform.TransformPoint(vertices[i]);
+    ProjectPosition(viewVertices[i], projectionScale, cx, cy, projectedVertices[i]);
+  }
 
   // Near clipping, and the fans around each clipped polygon's first point, face by face: the
-  // input triangle and the clipped polygon are scratch records, reused by every face.
+  // input triangle and the clipped polygon are scratch records, reused by every face. A face
+  // wholly in front of the near plane comes out as ClipNear makes it, b, c, a (each edge
+  // emits its far end), written straight in.
   triangleCount = 0;
   for (int f = 0; f < faceCount; ++f) {
     const MeshFace& face = faces[f];
+    const Vector3 &a = viewVertices[face.a], &b = viewVertices[face.b], &c = viewVertices[face.c];
+    if (a.z <= nearZ && b.z <= nearZ && c.z <= nearZ) {
+      const int k = triangleCount++;
+      SetCorner(*this, k, 0, b, face.texU1, face.texV1, face.b);
+      SetCorner(*this, k, 1, c, face.texU2, face.texV2, face.c);
+      SetCorner(*this, k, 2, a, face.texU0, face.texV0, face.a);
+      triangles[k].a = static_cast<uint16_t>(3 * k);
+      triangles[k].b = static_cast<uint16_t>(3 * k + 1);
+      triangles[k].c = static_cast<uint16_t>(3 * k + 2);
+      continue;
+    }
     ClipPolygon& in = workPolygons[0];
     ClipPolygon& q = nearPolygons[0];
-    in.SetSpacePoint(viewVertices[face.a], 0);
-    in.SetSpacePoint(viewVertices[face.b], 1);
-    in.SetSpacePoint(viewVertices[face.c], 2);
+    in.SetSpacePoint(a, 0);
+    in.SetSpacePoint(b, 1);
+    in.SetSpacePoint(c, 2);
     in.SetSpaceUV(face.texU0, face.texV0, 0);
     in.SetSpaceUV(face.texU1, face.texV1, 1);
     in.SetSpaceUV(face.texU2, face.texV2, 2);
@@ -172,6 +292,7 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
       clipVertices[3 * k] = p[0];
       clipVertices[3 * k + 1] = p[j - 1];
       clipVertices[3 * k + 2] = p[j];
+      cornerSources[3 * k] = cornerSources[3 * k + 1] = cornerSources[3 * k + 2] = -1;
       triangles[k].a = static_cast<uint16_t>(3 * k);
       triangles[k].b = static_cast<uint16_t>(3 * k + 1);
       triangles[k].c = static_cast<uint16_t>(3 * k + 2);
@@ -186,61 +307,74 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
     depthOrder.push_back(key);
   }
   depthOrderCount = triangleCount;
-  // Through a lambda the comparison is inlined into the sort (a function pointer was called
-  // for each of its ~15,000 comparisons); the sort and its order are the same. Without NaN
-  // sums (every sound mesh) DrawnBefore is exactly a.depth < b.depth, so the sort sees the
-  // same answer to every comparison and leaves the same order, without the NaN tests.
+  // Without NaN sums (every sound mesh) DrawnBefore is exactly a.depth < b.depth, so the sorts
+  // see the same answer to every comparison and leave the same order, without the NaN tests.
   bool anyNan = false;
   for (const DepthKey& key : depthOrder) anyNan |= std::isnan(key.depth);
   if (anyNan)
     std::sort(depthOrder.begin(), depthOrder.end(),
               [](const DepthKey& a, const DepthKey& b) { return DrawnBefore(a, b); });
   else
-    std::sort(depthOrder.begin(), depthOrder.end(), [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+    SortByDepth(depthOrder, sortScratch);
 
   // Projection. triangles[k] holds a, b, c = 3k .. 3k + 2, which are read back directly here
-  // (as 16-bit fields they could not hold the corner index of a large mesh).
+  // (as 16-bit fields they could not hold the corner index of a large mesh). A corner that is
+  // a mesh vertex has its position projected already.
   for (int i = 0; i < triangleCount; ++i) {
     const int k = depthOrder[i].triangle;
-    for (int j = 0; j < 3; ++j) Project(clipVertices[3 * k + j], centre, 3 * i + j);
+    for (int j = 0; j < 3; ++j) {
+      const int source = cornerSources[3 * k + j];
+      if (source < 0) {
+        Project(clipVertices[3 * k + j], centre, 3 * i + j);
+        continue;
+      }
+      ScreenVertex& s = screenVertices[3 * i + j];
+      s = projectedVertices[source];
+      s.u = TruncClamped(clipVertices[3 * k + j].u, SCREEN_LIMIT);
+      s.v = TruncClamped(clipVertices[3 * k + j].v, SCREEN_LIMIT);
+    }
   }
 
-  // Viewport clipping (left, right, top, bottom; a triangle yields 0 to 7 points), then cull,
-  // light and draw, back to front. Clipping a triangle reads only its projected corners, so
-  // each is clipped just before it is drawn, into scratch records reused by every triangle.
+  // Cull test and light of every triangle first, in a loop of its own, where the square roots
+  // and divisions of one triangle overlap the next's.
+  for (int i = 0; i < triangleCount; ++i) {
+    const int k = depthOrder[i].triangle;
+    intensities[i] = FaceIntensity(clipVertices[3 * k], clipVertices[3 * k + 1], clipVertices[3 * k + 2],
+                                   screenVertices[3 * i], screenVertices[3 * i + 1], screenVertices[3 * i + 2],
+                                   cullMode, lightDirection);
+  }
+
+  // Viewport clipping (left, right, top, bottom; a triangle yields 0 to 7 points), then draw,
+  // back to front. Clipping a triangle reads only its projected corners, so each is clipped
+  // just before it is drawn, into scratch records reused by every triangle. A triangle with
+  // every corner strictly inside comes out of the four passes as s1, s2, s0 (each pass emits
+  // every edge's far end, turning the list by one), written straight in.
   Image* canvas = layers.Resolve(SLOT_CANVAS);
   for (int i = 0; i < triangleCount; ++i) {
-    ClipPolygon& w = workPolygons[0];
     ClipPolygon& o = screenPolygons[0];
-    w.screenPoints[0] = screenVertices[3 * i];
-    w.screenPoints[1] = screenVertices[3 * i + 1];
-    w.screenPoints[2] = screenVertices[3 * i + 2];
-    w.screenFill = 3;
-    ClipPass(w, o, SIDE_LEFT, viewportLeft);
-    ClipPass(w, o, SIDE_RIGHT, viewportRight);
-    ClipPass(w, o, SIDE_TOP, viewportTop);
-    ClipPass(w, o, SIDE_BOTTOM, viewportBottom);
-    o.screenCount = o.screenFill;
-
-    const int k = depthOrder[i].triangle;
-    const Vector3 &p0 = clipVertices[3 * k], &p1 = clipVertices[3 * k + 1], &p2 = clipVertices[3 * k + 2];
     const ScreenVertex &s0 = screenVertices[3 * i], &s1 = screenVertices[3 * i + 1], &s2 = screenVertices[3 * i + 2];
-
-    Vector2 toFirst, toSecond;
-    toFirst.Set(static_cast<float>(s2.x - s0.x), static_cast<float>(s2.y - s0.y));
-    toSecond.Set(static_cast<float>(s2.x - s1.x), static_cast<float>(s2.y - s1.y));
-    const float area = Cross2(toFirst, toSecond);
-    if (area <= 0.0f && cullMode != -1) continue;
-
-    Vector3 edgeA = p0, edgeB = p2;
-    edgeA -= p1;
-    edgeB -= p1;
-    Vector3 normal = Cross(edgeA, edgeB);
-    normal.Normalize();
-    lightDirection.Set(0.0f, 0.0f, -1.0f);
-    float intensity = Dot(lightDirection, normal);
-    if (!(intensity > 0.0f)) intensity = 0.0f;
-    if (!(intensity < 1.0f)) intensity = 1.0f;
+    const auto inside = [this](const ScreenVertex& p) {
+      return p.x > viewportLeft && p.x < viewportRight && p.y > viewportTop && p.y < viewportBottom;
+    };
+    if (inside(s0) && inside(s1) && inside(s2)) {
+      o.screenPoints[0] = s1;
+      o.screenPoints[1] = s2;
+      o.screenPoints[2] = s0;
+      o.screenFill = 3;
+    } else {
+      ClipPolygon& w = workPolygons[0];
+      w.screenPoints[0] = s0;
+      w.screenPoints[1] = s1;
+      w.screenPoints[2] = s2;
+      w.screenFill = 3;
+      ClipPass(w, o, SIDE_LEFT, viewportLeft);
+      ClipPass(w, o, SIDE_RIGHT, viewportRight);
+      ClipPass(w, o, SIDE_TOP, viewportTop);
+      ClipPass(w, o, SIDE_BOTTOM, viewportBottom);
+    }
+    o.screenCount = o.screenFill;
+    const float intensity = intensities[i];
+    if (intensity < 0.0f) continue;  // culled
 
     uint32_t colour = static_cast<uint32_t>(flatColour);
     if (shadeMode == SHADE_LIT) {
@@ -269,7 +403,7 @@ void Object3D::Render(LayerStack& layers, int target, int textureIndex, int spri
       }
       case POLYGON_TEXTURED: o.DrawTextured(layers, target, textureIndex); break;
       case POLYGON_VERTEX_SPRITES: {
-        const double level = p0.z + 375.0;
+        const double level = clipVertices[3 * depthOrder[i].triangle].z + 375.0;
         o.DrawVertexSprites(layers, target, spriteIndex,
                             std::isfinite(level) ? static_cast<int>(std::max(-1e9, std::min(level, 1e9))) : 0);
         break;

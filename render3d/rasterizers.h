@@ -63,5 +63,7 @@ bool ClipLine(int& x0, int& y0, int& x1, int& y1);
 // Wu line blended into an image whose rows are width apart: c' = c + ((C - c) * a >> 8) per
 // channel. No bounds test: both endpoints must lie within 0..width-2 and 0..height-2.
 void DrawLineAA(uint32_t* pixels, int width, float x0, float y0, float x1, float y1, uint32_t colour);
+// The same line drawn twice over (every pixel blended twice), in one walk where it can.
+void DrawLineAATwice(uint32_t* pixels, int width, float x0, float y0, float x1, float y1, uint32_t colour);
 // Plain one-pixel line through integer endpoints, same bounds contract.
 void DrawLine(uint32_t* pixels, int width, int x0, int y0, int x1, int y1, uint32_t colour);

@@ -6,10 +6,13 @@ E2E_TMP=$TEST_TMP
 # start_xvfb [WxH]: a display of its own (1024x768 unless given), 24 bits; sets DISPLAY.
 # Xvfb picks a free display number itself and writes it to the pipe once it accepts clients
 # (-displayfd): no probing for a free number, which races with other servers starting.
+# -noreset: an X server resets whenever its last client disconnects, and the tests' own
+# short-lived clients (xdotool, import) do that between the programs' runs; a program whose
+# connection arrived during such a reset was dropped and said there is no display.
 start_xvfb() {
   local n size=${1:-1024x768} pipe="$E2E_TMP/displayfd"
   mkfifo "$pipe"
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp 3>"$pipe" >"$E2E_TMP/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -noreset -screen 0 "${size}x24" -nolisten tcp 3>"$pipe" >"$E2E_TMP/xvfb.log" 2>&1 &
   TEST_PIDS+=($!)
   # An Xvfb that ends without a display closes the pipe: the read ends at once.
   read -r -t 60 n <"$pipe" && [ -n "$n" ] || fail "no Xvfb display could be started: $(cat "$E2E_TMP/xvfb.log")"

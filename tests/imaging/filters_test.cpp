@@ -29,10 +29,11 @@ TEST(Filters, MatchReferenceOnRandomImages) {
                                                      ref::BlurColumns(s, b.src, b.dst, b.w, b.h, r))});
     }
   for (int block : {1, 2, 4, 5, 8, 10, 20, 40})
-    for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}})
+    for (auto [dst, src] : {std::pair<int, int>{SLOT_CANVAS, 0}, {0, 0}, {4, 4}, {7, 7}})  // 37x23, 13x7: cut blocks
       cases.push_back({"Pixelate " + std::to_string(block), BOTH(s.Pixelate(dst, src, block), ref::Pixelate(s, dst, src, block))});
   for (auto [cx, cy] : {std::pair{50, 80}, {170, 160}, {110, 120}, {1, 1}, {2, 2}, {319, 199}, {318, 198}, {160, 100}})
-    for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.7, 2.5})
+    // -1.0 .. -1.00003 straddle the strongest pull (-65536 in 16.16) that rows may overlap for.
+    for (double strength : {-0.02, -0.015, -0.01, 0.0, 0.01, 0.3, -0.3, -1.0, -1.00002, -1.00003, -1.7, 2.5})
       cases.push_back({"RadialBlur " + std::to_string(cx) + "," + std::to_string(cy) + " " + std::to_string(strength),
                        BOTH(s.RadialBlur(SLOT_CANVAS, cx, cy, strength), ref::RadialBlur(s, SLOT_CANVAS, cx, cy, strength))});
   // Even widths (320, 100) take the vector rows, odd ones (37, 13, 1) the ordered loop alone.
@@ -84,6 +85,32 @@ TEST(Filters, BlurOfUniformRowDarkensOnlyTowardTheEnds) {
   EXPECT_EQ(full, 254u);
   for (int x = 3; x <= 36; ++x) EXPECT_EQ(s.Pixels(SLOT_CANVAS)[x], full * 0x010101u) << x;
   for (int x : {0, 1, 2, 37, 38, 39}) EXPECT_LT(s.Pixels(SLOT_CANVAS)[x] & 0xFF, full) << x;
+}
+
+// In place, the row blur's sums run highest on long white runs (the written value that
+// leaves is a little below the one entering, so the sum climbs past 255 (2r + 1)) and turn
+// around hardest where white meets black; the vector rows keep every channel's sum in 16
+// bits on that argument. Rows of white, of white then black and of black then white, at
+// the radii of both ends, against the reference.
+TEST(Filters, InPlaceRowBlurAtItsLargestSums) {
+  for (int r : {1, 2, 31, 63}) {
+    LayerStack fast, slow;
+    for (LayerStack* s : {&fast, &slow}) {
+      s->Setup(320, 24, 0);
+      uint32_t* P = s->Pixels(SLOT_CANVAS);
+      for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 320; ++x) {
+          const int edge = y < 8 ? 320 : 13 * y;  // rows 0..7 all white
+          const bool white = y < 8 || ((y % 2 == 0) ? x < edge : x >= edge);
+          P[y * 320 + x] = white ? 0xFFFFFFFFu : (y % 3 == 0 ? 0x00FF00FFu : 0u);
+        }
+    }
+    fast.BlurRows(SLOT_CANVAS, SLOT_CANVAS, 320, 24, r);
+    ref::BlurRows(slow, SLOT_CANVAS, SLOT_CANVAS, 320, 24, r);
+    for (int i = 0; i < 320 * 24; ++i)
+      ASSERT_EQ(fast.Pixels(SLOT_CANVAS)[i], slow.Pixels(SLOT_CANVAS)[i]) << "r " << r << " at " << i % 320 << ","
+                                                                           << i / 320;
+  }
 }
 
 TEST(Filters, EdgeTraceThresholdIsTheBlueBelow) {

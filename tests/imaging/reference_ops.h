@@ -201,13 +201,15 @@ inline void Pixelate(LayerStack& s, int dst, int src, int block) {
   const int W = s.Width(dst), H = s.Height(dst);
   for (int by = 0; by < H; by += block)
     for (int bx = 0; bx < W; bx += block) {
+      // A block cut by the right or bottom edge averages the pixels it has.
+      const int bw = std::min(block, W - bx), bh = std::min(block, H - by);
       int sum[3] = {0, 0, 0};
-      for (int j = 0; j < block; ++j)
-        for (int i = 0; i < block; ++i)
+      for (int j = 0; j < bh; ++j)
+        for (int i = 0; i < bw; ++i)
           for (int k = 0; k < 3; ++k) sum[k] += Byte(s.Pixels(src)[(by + j) * W + bx + i], k);
-      const uint32_t v = Rgb(sum[2] / (block * block), sum[1] / (block * block), sum[0] / (block * block));
-      for (int j = 0; j < block; ++j)
-        for (int i = 0; i < block; ++i) s.Pixels(dst)[(by + j) * W + bx + i] = v;
+      const uint32_t v = Rgb(sum[2] / (bw * bh), sum[1] / (bw * bh), sum[0] / (bw * bh));
+      for (int j = 0; j < bh; ++j)
+        for (int i = 0; i < bw; ++i) s.Pixels(dst)[(by + j) * W + bx + i] = v;
     }
 }
 

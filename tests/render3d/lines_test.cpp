@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "imaging/image.h"
+#include "imaging/image_fixtures.h"
 #include "render3d/rasterizers.h"
 
 namespace {
@@ -80,6 +83,78 @@ TEST(DrawLineAA, EndpointOrderDoesNotMatter) {
     DrawLineAA(b.pixels.data(), W, x1, y1, x0, y0, 0x80FF40);
     ASSERT_EQ(a.pixels, b.pixels) << x0 << "," << y0 << " " << x1 << "," << y1;
   }
+}
+
+// The Wu line written out plainly, one blend at a time, with the fractional part taken through
+// a double floor: the definition the line drawers (their plain and vector blends, and the
+// twice-over walk) must match pixel for pixel.
+void ReferenceLineAA(std::vector<uint32_t>& pixels, float x0, float y0, float x1, float y1, uint32_t colour) {
+  auto frac = [](float v) { return static_cast<float>(v - std::floor(static_cast<double>(v))); };
+  const int cr = RedOf(colour), cg = GreenOf(colour), cb = BlueOf(colour);
+  const bool steep = !(std::abs(static_cast<int>(x1 - x0)) > std::abs(static_cast<int>(y1 - y0)));
+  if (static_cast<int>(x1 - x0) == 0 && static_cast<int>(y1 - y0) == 0) return;
+  float m0 = steep ? y0 : x0, n0 = steep ? x0 : y0, m1 = steep ? y1 : x1, n1 = steep ? x1 : y1;
+  if (m0 > m1) {
+    std::swap(m0, m1);
+    std::swap(n0, n1);
+  }
+  auto blend = [&](int m, int n, int a) {
+    uint32_t& p = steep ? pixels[m * W + n] : pixels[n * W + m];
+    const int r = RedOf(p), g = GreenOf(p), b = BlueOf(p);
+    p = static_cast<uint32_t>((r + (((cr - r) * a) >> 8)) << 16 | (g + (((cg - g) * a) >> 8)) << 8 |
+                              (b + (((cb - b) * a) >> 8)));
+  };
+  const float grad = (n1 - n0) / (m1 - m0);
+  float me = static_cast<float>(std::floor(m0 + 0.5));
+  float ne = n0 + grad * (me - m0);
+  float gap = 1.0f - frac(static_cast<float>(m0 + 0.5));
+  const int pm1 = static_cast<int>(me);
+  blend(pm1, static_cast<int>(ne), static_cast<int>((1.0f - frac(ne)) * gap * 255.0f));
+  blend(pm1, static_cast<int>(ne) + 1, static_cast<int>(frac(ne) * gap * 255.0f));
+  float inter = ne + grad;
+  me = static_cast<float>(std::floor(m1 + 0.5));
+  ne = n1 + grad * (me - m1);
+  gap = 1.0f - frac(static_cast<float>(m1 - 0.5));
+  const int pm2 = static_cast<int>(me);
+  blend(pm2, static_cast<int>(ne), static_cast<int>((1.0f - frac(ne)) * gap * 255.0f));
+  blend(pm2, static_cast<int>(ne) + 1, static_cast<int>(frac(ne) * gap * 255.0f));
+  for (int m = pm1 + 1; m < pm2; ++m) {
+    const int f = static_cast<int>(frac(inter) * 255.0f);
+    blend(m, static_cast<int>(inter), 255 - f);
+    blend(m, static_cast<int>(inter) + 1, f);
+    inter += grad;
+  }
+}
+
+// Random lines over a random picture (top bytes set too, which every blend clears), long and
+// short (ends within a pixel or two of each other), at whole and fractional positions, on
+// every vector level: one line against the reference, the line twice over against the
+// reference drawn twice.
+TEST(DrawLineAA, MatchesTheReferenceOnEveryLevel) {
+  fixtures::ForEachSimdLevel([](const std::string& level) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> x(2, 318), y(2, 198), near(-2.5f, 2.5f);
+    std::vector<uint32_t> picture(W * H);
+    for (uint32_t& p : picture) p = rng();
+    for (int i = 0; i < 1500; ++i) {
+      float x0 = x(rng), y0 = y(rng), x1 = x(rng), y1 = y(rng);
+      if (i % 3 == 1) {
+        x1 = std::clamp(x0 + near(rng), 2.0f, 318.0f);
+        y1 = std::clamp(y0 + near(rng), 2.0f, 198.0f);
+      }
+      if (i % 2 == 0) {
+        x0 = std::trunc(x0), y0 = std::trunc(y0), x1 = std::trunc(x1), y1 = std::trunc(y1);
+      }
+      const uint32_t colour = rng();
+      std::vector<uint32_t> once = picture, twice = picture, reference = picture;
+      DrawLineAA(once.data(), W, x0, y0, x1, y1, colour);
+      DrawLineAATwice(twice.data(), W, x0, y0, x1, y1, colour);
+      ReferenceLineAA(reference, x0, y0, x1, y1, colour);
+      ASSERT_EQ(once, reference) << level << " " << x0 << "," << y0 << " " << x1 << "," << y1;
+      ReferenceLineAA(reference, x0, y0, x1, y1, colour);
+      ASSERT_EQ(twice, reference) << level << " twice " << x0 << "," << y0 << " " << x1 << "," << y1;
+    }
+  });
 }
 
 TEST(ClipLine, Cases) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,57 @@ TEST(Render, DepthOrderIsBackToFront) {
   EXPECT_EQ(o.depthOrder[0].depth, -270.0f);
   // Screen vertices are stored by depth position: position 0 is the far triangle.
   EXPECT_EQ(o.screenVertices[0].z, -90);
+}
+
+// Many triangles, whole or cut by the near plane, with depths from a short list so that sums
+// tie often, and with depths drawn freely: the drawing order is std::sort's order of the sums
+// in triangle order, and every projected corner is Project's of its clipped corner (whether
+// taken from the once-projected mesh vertex or projected where near clipping made it).
+TEST(Render, DepthOrderAndProjectionOfManyTriangles) {
+  LayerStack layers;
+  SetupStack(layers);
+  std::mt19937 rng(3);
+  for (bool ties : {true, false}) {
+    std::vector<Vector3> vertices;
+    std::vector<Tri> faces;
+    std::uniform_real_distribution<float> xy(-60, 60), freeZ(-200, -10);
+    const float listed[] = {-40, -50, -60, -70};
+    for (int i = 0; i < 600; ++i) {
+      const float z = ties ? listed[rng() % 4] : freeZ(rng);
+      vertices.push_back({xy(rng), xy(rng), i % 50 == 7 ? -10.0f : z});
+    }
+    for (int f = 0; f < 400; ++f)
+      faces.push_back({static_cast<int>(rng() % 600), static_cast<int>(rng() % 600), static_cast<int>(rng() % 600)});
+    Object3D o;
+    LoadCameraMesh(o, vertices, faces);
+    o.polygonMode = 1;
+    o.cullMode = -1;
+    o.Render(layers, 6, 0, 0);
+
+    std::vector<DepthKey> expected;
+    for (int k = 0; k < o.triangleCount; ++k)
+      expected.push_back({k, o.clipVertices[3 * k + 2].z + o.clipVertices[3 * k + 1].z + o.clipVertices[3 * k].z});
+    std::sort(expected.begin(), expected.end(), [](const DepthKey& a, const DepthKey& b) { return a.depth < b.depth; });
+    ASSERT_EQ(o.depthOrderCount, static_cast<int>(expected.size()));
+    ASSERT_GT(o.triangleCount, 400);  // some faces were cut into two
+    bool tied = false;
+    for (int i = 0; i < o.triangleCount; ++i) {
+      ASSERT_EQ(o.depthOrder[i].triangle, expected[i].triangle) << (ties ? "ties " : "") << i;
+      tied |= i > 0 && expected[i].depth == expected[i - 1].depth;
+    }
+    if (ties) EXPECT_TRUE(tied);
+
+    const std::vector<ScreenVertex> drawn(o.screenVertices.begin(), o.screenVertices.begin() + 3 * o.triangleCount);
+    ScreenVertex centre;
+    centre.x = 160;
+    centre.y = 100;
+    for (int i = 0; i < o.triangleCount; ++i)
+      for (int j = 0; j < 3; ++j) {
+        o.Project(o.clipVertices[3 * o.depthOrder[i].triangle + j], centre, 0);
+        const ScreenVertex &a = drawn[3 * i + j], &b = o.screenVertices[0];
+        ASSERT_TRUE(a.x == b.x && a.y == b.y && a.z == b.z && a.u == b.u && a.v == b.v) << i << " " << j;
+      }
+  }
 }
 
 // Back-face test and lighting, read from the flat-filled target.
