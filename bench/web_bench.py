@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The web edition's frame time: the page's benchmark mode (?bench) in headless Chromium.
 
-  web_bench.py [--times FILE] DIST [RUNS]
+  web_bench.py [--times FILE] [--browser-arg ARG]... DIST [RUNS]
   web_bench.py --profile FILE [--interval US] [--top N] [--under NAME] DIST
 
 DIST is the built page (build-web/dist; scripts/build-web.sh). Each run loads
@@ -88,7 +88,7 @@ def self_times(profile, under, interval):
 
 def profile_run(args, base):
     work = tempfile.mkdtemp(prefix="web_bench-")
-    browser = Browser(os.path.join(work, "profile"))
+    browser = Browser(os.path.join(work, "profile"), args.browser_arg)
     try:
         browser.call("Profiler.enable")
         browser.call("Profiler.setSamplingInterval", interval=args.interval)
@@ -115,6 +115,9 @@ def main():
     parser = argparse.ArgumentParser(description="The page's frame time in headless Chromium.")
     parser.add_argument("dist")
     parser.add_argument("runs", nargs="?", type=int, default=1)
+    parser.add_argument("--browser-arg", action="append", default=[], metavar="ARG",
+                        help="an extra Chromium argument, for diagnosis only (e.g. "
+                        "--browser-arg=--js-flags=--no-wasm-dynamic-tiering: optimised code from the start)")
     parser.add_argument("--times", metavar="FILE", help="write each frame's show time and milliseconds (last run)")
     parser.add_argument("--profile", metavar="FILE", help="sample the run and write the profile here")
     parser.add_argument("--interval", type=int, default=200, help="sampling interval in microseconds")
@@ -133,7 +136,7 @@ def main():
         lines = []
         try:
             for run in range(args.runs):
-                browser = Browser(os.path.join(work, f"profile-{run}"))
+                browser = Browser(os.path.join(work, f"profile-{run}"), args.browser_arg)
                 try:
                     line = run_page(browser, base, args.times)
                 finally:
