@@ -2,6 +2,8 @@
 # Builds the web edition into build-web/dist (or the folder given): the native build makes the
 # show's content (pack and soundtrack), then emscripten compiles the show for the browser.
 #   bash scripts/build-web.sh [web-build-dir] [native-build-dir]
+# INTRO_WEB_PROFILE=1 keeps the functions' names for the profiler (bench/web_bench.py --profile):
+# give it its own web-build-dir, as that page is not for publishing.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 web=${1:-$here/build-web}
@@ -27,6 +29,7 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 # The content, and the tools that make the page's facts, link preview and icons from it.
 cmake --build "$native" --target content page_assets capture -j2
-emcmake cmake -S "$here/web" -B "$web" -DCMAKE_BUILD_TYPE=Release -DINTRO_CONTENT_DIR="$native/show" >/dev/null
+emcmake cmake -S "$here/web" -B "$web" -DCMAKE_BUILD_TYPE=Release -DINTRO_CONTENT_DIR="$native/show" \
+  -DINTRO_WEB_PROFILE="${INTRO_WEB_PROFILE:-0}" >/dev/null
 cmake --build "$web" -j2
 echo "build-web: the page is in $web/dist"

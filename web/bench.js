@@ -1,7 +1,7 @@
 // The benchmark mode of the page, ?bench: the whole show on the test mode's fixed-step clock
 // (60 frames a second, no sound, nothing drawn on the canvas), then the main-loop frames'
 // time, the line the programs' show_bench prints as "show: ...":
-//   web: frames=N mean_ms=M p99_ms=P max_ms=X
+//   web: frames=N mean_ms=M median_ms=D p99_ms=P max_ms=X hash=H
 // in #notice, in body[data-bench] and on the console. Loaded first: before page.js reads
 // the query, it becomes the test mode's ?frame=90 (the last frame) with bench kept.
 'use strict';

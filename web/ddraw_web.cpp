@@ -5,6 +5,7 @@
 // programs' fitting rule. The test mode turns presenting off and shows only the frame it
 // asked for (WebScreenRgba).
 #include <emscripten.h>
+#include <wasm_simd128.h>
 
 #include <vector>
 
@@ -16,7 +17,7 @@ void WebFinishFrame(uint32_t* pixels);  // web_main.cpp: the gentle frames, when
 namespace {
 
 bool presenting = true;
-std::vector<uint8_t> rgba;  // the primary in the canvas's byte order: R, G, B, A
+std::vector<uint32_t> rgba;  // the primary in the canvas's byte order: R, G, B, A
 
 EM_JS(void, WebPutFrame, (const uint8_t* pixels, int width, int height), {
   if (Module.onFrame) Module.onFrame(pixels, width, height);
@@ -32,16 +33,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE const uint8_t* WebScreenRgba() {
   const uint32_t* p = DirectDrawHeadlessScreen(&width, &height);
   if (p == nullptr) return nullptr;
   const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
-  rgba.resize(n * 4);
-  uint8_t* out = rgba.data();
-  for (size_t i = 0; i < n; ++i, out += 4) {
-    const uint32_t v = p[i];  // 0x00RRGGBB
-    out[0] = static_cast<uint8_t>(v >> 16);
-    out[1] = static_cast<uint8_t>(v >> 8);
-    out[2] = static_cast<uint8_t>(v);
-    out[3] = 255;
+  rgba.resize(n);
+  uint32_t* out = rgba.data();
+  // A pixel 0x00RRGGBB is the bytes B, G, R, 0 in memory: one byte shuffle per four pixels
+  // puts them as R, G, B and the top byte is set to 255.
+  const v128_t opaque = wasm_i32x4_splat(static_cast<int32_t>(0xFF000000u));
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const v128_t v = wasm_v128_load(p + i);
+    const v128_t rgb = wasm_i8x16_shuffle(v, v, 2, 1, 0, 3, 6, 5, 4, 7, 10, 9, 8, 11, 14, 13, 12, 15);
+    wasm_v128_store(out + i, wasm_v128_or(rgb, opaque));
   }
-  return rgba.data();
+  for (; i < n; ++i) {
+    const uint32_t v = p[i];
+    out[i] = 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+  }
+  return reinterpret_cast<const uint8_t*>(rgba.data());
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void WebSetPresenting(int on) { presenting = on != 0; }

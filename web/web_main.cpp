@@ -129,13 +129,21 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* WebBenchReport() {
   std::sort(sorted.begin(), sorted.end());
   double sum = 0;
   for (double ms : sorted) sum += ms;
-  // p99 as show_bench takes it: the smallest time at least 99% of the frames do not exceed.
+  // The median and p99 as show_bench takes them: the middle of the sorted times, and the
+  // smallest time at least 99% of the frames do not exceed. The page's times are wall time
+  // (the browser gives no thread CPU time), so on a busy machine the mean also counts the
+  // moments the page was not running; the median mostly does not.
   const size_t p99 = (sorted.size() * 99 + 99) / 100 - 1;
-  std::snprintf(line, sizeof line, "web: frames=%zu mean_ms=%.3f p99_ms=%.3f max_ms=%.3f hash=%016llx", sorted.size(),
-                sum / static_cast<double>(sorted.size()), sorted[p99], sorted.back(),
-                static_cast<unsigned long long>(benchHash));
+  std::snprintf(line, sizeof line, "web: frames=%zu mean_ms=%.3f median_ms=%.3f p99_ms=%.3f max_ms=%.3f hash=%016llx",
+                sorted.size(), sum / static_cast<double>(sorted.size()), sorted[sorted.size() / 2], sorted[p99],
+                sorted.back(), static_cast<unsigned long long>(benchHash));
   return line;
 }
+
+// The benchmark's frame times in the order shown (milliseconds, doubles), for where in the show
+// the slow frames are (web_bench.py --times); WebBenchFrameCount() of them.
+extern "C" EMSCRIPTEN_KEEPALIVE const double* WebBenchFrameTimes() { return benchFrameMs.data(); }
+extern "C" EMSCRIPTEN_KEEPALIVE int WebBenchFrameCount() { return static_cast<int>(benchFrameMs.size()); }
 
 // Unpacks the pack into the page's memory file system so the page can decode its pictures
 // before the start-up; WebForgetPack removes the files again. Returns the number of files.
