@@ -27,11 +27,17 @@ TEST(BassDeviceTest, PlaysAndSlidesOnTheAudioThread) {
   ASSERT_NE(stream, 0u);
   ASSERT_TRUE(BASS_StreamPlay(stream, 0, BASS_SAMPLE_LOOP));
   EXPECT_EQ(BASS_ChannelIsActive(stream), BASS_ACTIVE_PLAYING);
-  SDL_Delay(150);
-  const QWORD first = BASS_ChannelGetPosition(stream);
+  // The audio thread moves the position on: waited for with a generous limit, since a loaded
+  // machine may not run that thread for a while (fixed delays of 150 and 100 ms were not
+  // always enough under load).
+  auto positionPasses = [stream](QWORD past) {
+    const Uint32 begin = SDL_GetTicks();
+    while (BASS_ChannelGetPosition(stream) <= past && SDL_GetTicks() - begin < 30000) SDL_Delay(1);
+    return BASS_ChannelGetPosition(stream);
+  };
+  const QWORD first = positionPasses(0);
   EXPECT_GT(first, 0u);
-  SDL_Delay(100);
-  EXPECT_GT(BASS_ChannelGetPosition(stream), first);
+  EXPECT_GT(positionPasses(first), first);
 
   // The slide is seen at once, though the audio thread applies it later. A second long, so
   // that a test thread starved on a loaded machine still asks while it runs (a 200 ms slide
