@@ -485,12 +485,19 @@ inline __m128i NoiseGrey4(__m128i s, __m128i mask) {
   const __m128i v = _mm_add_epi32(_mm_sub_epi32(x, _mm_slli_epi32(q, 8)), q);
   return _mm_and_si128(_mm_or_si128(_mm_or_si128(v, _mm_slli_epi32(v, 8)), _mm_slli_epi32(v, 16)), mask);
 }
-// 32-bit products of four lanes from SSE2's two 32x32->64 multiplies.
+// 32-bit products of four lanes from SSE2's two 32x32->64 multiplies. WebAssembly has the
+// lane multiply itself (i32x4.mul, the same low 32 bits of each product); the SSE2 form
+// compiles there to 64-bit lane multiplies that the browser expands into long sequences,
+// which made Noise a sixth of the page's frame time.
 inline __m128i MulLo4(__m128i a, __m128i b) {
+#if defined(__wasm_simd128__)
+  return wasm_i32x4_mul(a, b);
+#else
   const __m128i even = _mm_mul_epu32(a, b);
   const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
   return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
                             _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+#endif
 }
 
 // Pixels k-3..k take draws 3..0 of a block: lane j (pixel k-3+j) holds the state 3 - j
