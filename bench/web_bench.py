@@ -25,6 +25,7 @@ sampling itself slows the page, so the line printed with a profile is not a benc
 """
 import argparse
 import collections
+import contextlib
 import json
 import os
 import re
@@ -37,6 +38,18 @@ os.environ.setdefault("PACK_NAME", "")
 os.environ.setdefault("MUSIC_NAME", "")
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "web"))
 from web_check import Browser, fail, serve  # noqa: E402
+
+
+@contextlib.contextmanager
+def fresh_browser(browser_args):
+    """A headless Chromium with a profile folder of its own, closed and removed afterwards."""
+    work = tempfile.mkdtemp(prefix="web_bench-")
+    browser = Browser(os.path.join(work, "profile"), browser_args)
+    try:
+        yield browser
+    finally:
+        browser.close()
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def run_page(browser, base, times=None):
@@ -87,17 +100,12 @@ def self_times(profile, under, interval):
 
 
 def profile_run(args, base):
-    work = tempfile.mkdtemp(prefix="web_bench-")
-    browser = Browser(os.path.join(work, "profile"), args.browser_arg)
-    try:
+    with fresh_browser(args.browser_arg) as browser:
         browser.call("Profiler.enable")
         browser.call("Profiler.setSamplingInterval", interval=args.interval)
         browser.call("Profiler.start")
         line = run_page(browser, base)
         profile = browser.call("Profiler.stop")["profile"]
-    finally:
-        browser.close()
-        shutil.rmtree(work, ignore_errors=True)
     with open(args.profile, "w") as f:
         json.dump(profile, f)
     print(f"{line}  (under the profiler)")
@@ -132,19 +140,12 @@ def main():
         if args.profile:
             profile_run(args, base)
             return 0
-        work = tempfile.mkdtemp(prefix="web_bench-")
         lines = []
-        try:
-            for run in range(args.runs):
-                browser = Browser(os.path.join(work, f"profile-{run}"), args.browser_arg)
-                try:
-                    line = run_page(browser, base, args.times)
-                finally:
-                    browser.close()
-                print(line, flush=True)
-                lines.append(line)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
+        for _ in range(args.runs):
+            with fresh_browser(args.browser_arg) as browser:
+                line = run_page(browser, base, args.times)
+            print(line, flush=True)
+            lines.append(line)
     finally:
         server.shutdown()
     if args.runs > 1:
